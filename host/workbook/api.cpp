@@ -1,0 +1,501 @@
+// The flat C interface over the in-memory model: handle registry and the setters.
+#include "host/workbook/fenqar_workbook.h"
+#include "host/workbook/model.h"
+#include "host/workbook/writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace fenqar::workbook {
+namespace {
+
+// Workbook and sheet handles live above this mark, cell handles below it, so that a handle of
+// one kind never reaches an object of another.
+constexpr uint32_t object_mark = 0xF0000000u;
+constexpr uint32_t block_bits = 16;
+constexpr uint32_t block_size = 1u << block_bits;
+constexpr uint32_t max_blocks = object_mark >> block_bits;
+
+// Formats change through single-attribute setters; a transition from (format, setter, argument)
+// to the resulting format is remembered so that repeated setters skip hashing whole records.
+struct TransitionKey {
+    uint32_t from;
+    uint32_t op;
+    uint64_t arg;
+    bool operator==(const TransitionKey&) const = default;
+};
+struct TransitionHash {
+    size_t operator()(const TransitionKey& k) const noexcept {
+        uint64_t h = (uint64_t{k.from} << 32 | k.op) * 0x9e3779b97f4a7c15ULL;
+        return static_cast<size_t>(h ^ (k.arg * 0xc2b2ae3d27d4eb4fULL) ^ (h >> 29));
+    }
+};
+
+struct BookEntry {
+    std::unique_ptr<Workbook> book;
+    std::vector<uint32_t> sheet_handles;
+    std::unordered_map<TransitionKey, uint32_t, TransitionHash> transitions;
+};
+
+struct SheetEntry {
+    Sheet* sheet;
+    uint32_t book;
+    std::vector<uint32_t> blocks; // global block ids of the sheet's cells, 65536 a block
+};
+
+struct BlockRef {
+    SheetEntry* sheet = nullptr;
+    BookEntry* book = nullptr;
+    uint32_t base = 0; // index in the sheet's cells of the block's first cell
+};
+
+struct Registry {
+    uint32_t next_object = 1;
+    std::unordered_map<uint32_t, BookEntry> books;
+    std::unordered_map<uint32_t, SheetEntry> sheets;
+    std::vector<BlockRef> blocks = std::vector<BlockRef>(1); // block 0 is never handed out
+    std::vector<uint32_t> free_blocks;
+    std::string default_font = "Calibri";
+    uint16_t default_font_size = 11;
+
+    uint32_t new_object_handle() {
+        uint32_t h = object_mark | (next_object++ & ~object_mark);
+        if (next_object >= object_mark) next_object = 1;
+        return h;
+    }
+
+    uint32_t new_block(SheetEntry* s, BookEntry* b, uint32_t base) {
+        uint32_t id;
+        if (blocks.size() < max_blocks) {
+            id = static_cast<uint32_t>(blocks.size());
+            blocks.emplace_back();
+        } else if (!free_blocks.empty()) {
+            id = free_blocks.back();
+            free_blocks.pop_back();
+        } else {
+            return 0;
+        }
+        blocks[id] = BlockRef{s, b, base};
+        return id;
+    }
+};
+
+Registry& registry() {
+    static Registry r;
+    return r;
+}
+
+BookEntry* find_book(uint32_t h) {
+    auto& books = registry().books;
+    auto it = books.find(h);
+    return it == books.end() ? nullptr : &it->second;
+}
+
+SheetEntry* find_sheet(uint32_t h) {
+    auto& sheets = registry().sheets;
+    auto it = sheets.find(h);
+    return it == sheets.end() ? nullptr : &it->second;
+}
+
+struct CellRef {
+    Cell* cell = nullptr;
+    BookEntry* book = nullptr;
+    explicit operator bool() const { return cell != nullptr; }
+};
+
+CellRef find_cell(uint32_t h) {
+    auto& reg = registry();
+    uint32_t block = h >> block_bits;
+    if (h >= object_mark || block == 0 || block >= reg.blocks.size()) return {};
+    const BlockRef& ref = reg.blocks[block];
+    if (!ref.sheet) return {};
+    uint32_t index = ref.base + (h & (block_size - 1));
+    Sheet& s = *ref.sheet->sheet;
+    if (index >= s.cells().size()) return {};
+    return {&s.cell(index), ref.book};
+}
+
+uint32_t cell_handle(SheetEntry& se, BookEntry& be, uint32_t index) {
+    uint32_t local = index >> block_bits;
+    while (se.blocks.size() <= local) {
+        uint32_t id =
+            registry().new_block(&se, &be, static_cast<uint32_t>(se.blocks.size()) * block_size);
+        if (id == 0) return 0;
+        se.blocks.push_back(id);
+    }
+    return (se.blocks[local] << block_bits) | (index & (block_size - 1));
+}
+
+enum Op : uint32_t {
+    op_font_name = 1,
+    op_font_size,
+    op_bold,
+    op_italic,
+    op_underline,
+    op_strikeout,
+    op_wrap,
+    op_halign,
+    op_valign,
+    op_text_colour,
+    op_fill,
+    op_number_format,
+    op_border_all,
+    op_border_side,
+};
+
+// Applies one attribute change to the cell's format.
+template <class Change>
+void change_format(uint32_t cell, Op op, uint64_t arg, Change&& change) {
+    CellRef ref = find_cell(cell);
+    if (!ref) return;
+    BookEntry& be = *ref.book;
+    TransitionKey key{ref.cell->xf, op, arg};
+    if (auto it = be.transitions.find(key); it != be.transitions.end()) {
+        ref.cell->xf = it->second;
+        return;
+    }
+    Format f = be.book->format(ref.cell->xf);
+    change(f);
+    uint32_t xf = be.book->intern(f);
+    be.transitions.emplace(key, xf);
+    ref.cell->xf = xf;
+}
+
+BorderStyle border_style(int16_t s) {
+    return (s >= 0 && s <= 7) ? static_cast<BorderStyle>(s) : BorderStyle::none;
+}
+
+Colour colour(int32_t c) {
+    return static_cast<uint32_t>(c) & 0x00FFFFFFu;
+}
+
+uint32_t add_workbook(FileKind kind) {
+    auto& reg = registry();
+    uint32_t h = reg.new_object_handle();
+    BookEntry& be = reg.books[h];
+    be.book = std::make_unique<Workbook>(kind, reg.default_font, reg.default_font_size);
+    return h;
+}
+
+SheetEntry* sheet_or_null(uint32_t h) {
+    return find_sheet(h);
+}
+
+} // namespace
+} // namespace fenqar::workbook
+
+using namespace fenqar::workbook;
+
+extern "C" {
+
+uint32_t AddWorkBookOOXML(void) {
+    return add_workbook(FileKind::xlsx);
+}
+uint32_t AddWorkBook(void) {
+    return add_workbook(FileKind::xls);
+}
+
+uint32_t AddWorkSheet(uint32_t workbook, const char* name) {
+    BookEntry* be = find_book(workbook);
+    if (!be || !name) return 0;
+    Sheet* s = be->book->add_sheet(name);
+    if (!s) return 0;
+    auto& reg = registry();
+    uint32_t h = reg.new_object_handle();
+    reg.sheets[h] = SheetEntry{s, workbook, {}};
+    be->sheet_handles.push_back(h);
+    return h;
+}
+
+int16_t SaveWorkBook(uint32_t workbook, const char* file) {
+    BookEntry* be = find_book(workbook);
+    if (!be || !file || !*file) return 0;
+    return save_workbook(*be->book, file) ? 1 : 0;
+}
+
+int16_t DestroyWorkBook(uint32_t workbook) {
+    auto& reg = registry();
+    auto it = reg.books.find(workbook);
+    if (it == reg.books.end()) return 0;
+    for (uint32_t sh : it->second.sheet_handles) {
+        auto s = reg.sheets.find(sh);
+        if (s == reg.sheets.end()) continue;
+        for (uint32_t b : s->second.blocks) {
+            reg.blocks[b] = BlockRef{};
+            reg.free_blocks.push_back(b);
+        }
+        reg.sheets.erase(s);
+    }
+    reg.books.erase(it);
+    return 1;
+}
+
+void SetDefFontName(const char* name) {
+    if (name && *name && valid_utf8(name)) registry().default_font = name;
+}
+
+void SetDefFontSize(uint16_t points) {
+    if (points > 0 && points <= 409) registry().default_font_size = points;
+}
+
+void SetProgress(uint32_t) {}
+
+void SetShowGridLines(uint32_t sheet, int32_t show) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->show_grid_lines = show != 0;
+}
+
+void SetShowZeroValues(uint32_t sheet, int32_t show) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->show_zero_values = show != 0;
+}
+
+void SetColumnWidth(uint32_t sheet, int32_t column, uint16_t width) {
+    auto* s = sheet_or_null(sheet);
+    if (!s || column < 1 || column > Sheet::max_cols) return;
+    s->sheet->col_widths.emplace_back(column, width);
+}
+
+void SetDefColWidth(uint32_t sheet, uint16_t width) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->default_col_width = width;
+}
+
+void SetRowHeight(uint32_t sheet, int32_t row, uint16_t twips) {
+    auto* s = sheet_or_null(sheet);
+    if (!s || row < 1 || row > Sheet::max_rows) return;
+    s->sheet->row_heights.emplace_back(row - 1, twips);
+}
+
+void SetDefRowHeight(uint32_t sheet, uint16_t twips) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->default_row_height = twips;
+}
+
+void MergeCells(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2, int16_t column2) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->merge(Range{row1, column1, row2, column2});
+}
+
+void SetBackColor2(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2, int16_t column2,
+                   int32_t c) {
+    SheetEntry* se = sheet_or_null(sheet);
+    if (!se) return;
+    BookEntry* be = find_book(se->book);
+    if (!be) return;
+    if (row1 > row2) std::swap(row1, row2);
+    if (column1 > column2) std::swap(column1, column2);
+    row1 = std::max(row1, 0);
+    row2 = std::min(row2, Sheet::max_rows - 1);
+    column1 = std::max<int16_t>(column1, 1);
+    column2 = std::min<int16_t>(column2, static_cast<int16_t>(Sheet::max_cols));
+    for (int32_t r = row1; r <= row2; ++r) {
+        for (int32_t col = column1; col <= column2; ++col) {
+            auto index = se->sheet->cell_index(r, static_cast<int16_t>(col));
+            if (!index) continue;
+            SetBackColor1(cell_handle(*se, *be, *index), c);
+        }
+    }
+}
+
+void AddHPageBreak(uint32_t sheet, int32_t row) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->page_breaks.push_back(row);
+}
+
+void SetMargin(uint32_t sheet, double left, double right, double top, double bottom) {
+    auto* s = sheet_or_null(sheet);
+    if (!s) return;
+    for (double m : {left, right, top, bottom})
+        if (!std::isfinite(m) || m < 0 || m > 49) return;
+    PageSetup& p = s->sheet->page;
+    p.margins_set = true;
+    p.margin_left = left, p.margin_right = right, p.margin_top = top, p.margin_bottom = bottom;
+}
+
+void SetPaperSize(uint32_t sheet, int16_t code) {
+    if (auto* s = sheet_or_null(sheet); s && code >= 0 && code <= 118)
+        s->sheet->page.paper_size = code;
+}
+
+void SetPrintScale(uint32_t sheet, int16_t percent) {
+    if (auto* s = sheet_or_null(sheet); s && percent >= 10 && percent <= 400)
+        s->sheet->page.scale = percent;
+}
+
+void SetPrintCopies(uint32_t sheet, int16_t copies) {
+    if (auto* s = sheet_or_null(sheet); s && copies >= 1) s->sheet->page.copies = copies;
+}
+
+void SetOrientation(uint32_t sheet, int16_t code) {
+    if (auto* s = sheet_or_null(sheet); s && code >= 0 && code <= 2)
+        s->sheet->page.orientation = code;
+}
+
+void SetPrintColor(uint32_t sheet, int16_t c) {
+    if (auto* s = sheet_or_null(sheet)) s->sheet->page.black_and_white = c == 0;
+}
+
+void SetRepeatRows(uint32_t sheet, int32_t first, int32_t last) {
+    auto* s = sheet_or_null(sheet);
+    if (!s) return;
+    if (first < 0 || last <= first || last > Sheet::max_rows) {
+        s->sheet->repeat_row_first = s->sheet->repeat_row_last = -1;
+        return;
+    }
+    s->sheet->repeat_row_first = first;
+    s->sheet->repeat_row_last = last - 1;
+}
+
+void SetRepeatColumns(uint32_t sheet, int16_t first, int16_t last) {
+    auto* s = sheet_or_null(sheet);
+    if (!s) return;
+    if (first < 1 || last < first) {
+        s->sheet->repeat_col_first = s->sheet->repeat_col_last = -1;
+        return;
+    }
+    s->sheet->repeat_col_first = first;
+    s->sheet->repeat_col_last = last;
+}
+
+void SetFreeze(uint32_t sheet, int32_t rows, int32_t columns) {
+    auto* s = sheet_or_null(sheet);
+    if (!s) return;
+    s->sheet->freeze_rows = std::clamp(rows, 0, Sheet::max_rows - 1);
+    s->sheet->freeze_cols = std::clamp(columns, 0, Sheet::max_cols - 1);
+}
+
+uint32_t GetCell(uint32_t sheet, int32_t row, int16_t column) {
+    SheetEntry* se = sheet_or_null(sheet);
+    if (!se) return 0;
+    auto index = se->sheet->cell_index(row, column);
+    if (!index) return 0;
+    BookEntry* be = find_book(se->book);
+    return be ? cell_handle(*se, *be, *index) : 0;
+}
+
+int16_t GetXF(uint32_t cell) {
+    CellRef ref = find_cell(cell);
+    return ref ? static_cast<int16_t>(static_cast<uint16_t>(ref.cell->xf)) : int16_t{-1};
+}
+
+void SetXF(uint32_t cell, int16_t index) {
+    CellRef ref = find_cell(cell);
+    uint32_t xf = static_cast<uint16_t>(index);
+    if (ref && xf < ref.book->book->formats().size()) ref.cell->xf = xf;
+}
+
+void SetValueString(uint32_t cell, const char* text) {
+    CellRef ref = find_cell(cell);
+    if (!ref) return;
+    if (!text) {
+        ref.cell->kind = CellKind::none;
+        return;
+    }
+    StringPool& pool = ref.book->book->shared_strings;
+    std::string_view view(text);
+    ref.cell->text =
+        needs_normalising(view) ? pool.intern(normalise_text(view)) : pool.intern(view);
+    ref.cell->kind = CellKind::text;
+}
+
+void SetValueDouble(uint32_t cell, double value) {
+    CellRef ref = find_cell(cell);
+    if (!ref) return;
+    // The file formats have no place for NaN or infinities: such a cell stays empty.
+    if (!std::isfinite(value)) {
+        ref.cell->kind = CellKind::none;
+        return;
+    }
+    ref.cell->number = value;
+    ref.cell->kind = CellKind::number;
+}
+
+void SetFormat(uint32_t cell, const char* number_format) {
+    CellRef ref = find_cell(cell);
+    if (!ref) return;
+    std::string text = number_format ? normalise_text(number_format) : std::string();
+    if (text.empty()) text = "General";
+    uint32_t id = ref.book->book->number_formats.intern(text);
+    change_format(cell, op_number_format, id, [&](Format& f) { f.number_format = id; });
+}
+
+void SetFontName(uint32_t cell, const char* name) {
+    CellRef ref = find_cell(cell);
+    if (!ref || !name || !*name || !valid_utf8(name)) return;
+    uint32_t id = ref.book->book->font_names.intern(name);
+    change_format(cell, op_font_name, id, [&](Format& f) { f.font_name = id; });
+}
+
+void SetFontSize(uint32_t cell, int16_t points) {
+    if (points < 1 || points > 409) return;
+    change_format(cell, op_font_size, static_cast<uint64_t>(points),
+                  [&](Format& f) { f.font_size = static_cast<uint16_t>(points); });
+}
+
+void SetFontBold(uint32_t cell, int32_t on) {
+    change_format(cell, op_bold, on != 0, [&](Format& f) { f.bold = on != 0; });
+}
+
+void SetFontItalic(uint32_t cell, int32_t on) {
+    change_format(cell, op_italic, on != 0, [&](Format& f) { f.italic = on != 0; });
+}
+
+void SetFontUnderline(uint32_t cell, int32_t on) {
+    change_format(cell, op_underline, on != 0, [&](Format& f) { f.underline = on != 0; });
+}
+
+void SetFontStrikeout(uint32_t cell, int32_t on) {
+    change_format(cell, op_strikeout, on != 0, [&](Format& f) { f.strikeout = on != 0; });
+}
+
+void SetTextWrap(uint32_t cell, int32_t on) {
+    change_format(cell, op_wrap, on != 0, [&](Format& f) { f.wrap = on != 0; });
+}
+
+void SetHAlignment(uint32_t cell, int16_t code) {
+    if (code < 0 || code > 3) return;
+    change_format(cell, op_halign, static_cast<uint64_t>(code),
+                  [&](Format& f) { f.halign = static_cast<HAlign>(code); });
+}
+
+void SetVAlignment(uint32_t cell, int16_t code) {
+    if (code < 0 || code > 2) return;
+    change_format(cell, op_valign, static_cast<uint64_t>(code),
+                  [&](Format& f) { f.valign = static_cast<VAlign>(code); });
+}
+
+void SetTextColor(uint32_t cell, int32_t c) {
+    Colour v = colour(c);
+    change_format(cell, op_text_colour, v, [&](Format& f) {
+        f.has_text_colour = true;
+        f.text_colour = v;
+    });
+}
+
+void SetBackColor1(uint32_t cell, int32_t c) {
+    Colour v = colour(c);
+    change_format(cell, op_fill, v, [&](Format& f) {
+        f.has_fill = true;
+        f.fill = v;
+    });
+}
+
+void SetBorder1(uint32_t cell, int16_t style, int32_t c) {
+    BorderStyle s = border_style(style);
+    Colour v = s == BorderStyle::none ? 0 : colour(c);
+    change_format(cell, op_border_all, (uint64_t(s) << 32) | v, [&](Format& f) {
+        for (Border& b : f.borders)
+            b = Border{s, v};
+    });
+}
+
+void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t c) {
+    if (side < 0 || side > 3) return;
+    BorderStyle s = border_style(style);
+    Colour v = s == BorderStyle::none ? 0 : colour(c);
+    change_format(cell, op_border_side, (uint64_t(side) << 40) | (uint64_t(s) << 32) | v,
+                  [&](Format& f) {
+                      f.borders[static_cast<size_t>(side)] = Border{s, v};
+                  });
+}
+
+} // extern "C"

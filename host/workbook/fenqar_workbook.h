@@ -1,0 +1,98 @@
+/* The workbook library's flat interface, as fenqar.so exports it.
+ *
+ * Handles are 32-bit and never 0 for a live object; a handle that is 0 or unknown makes every
+ * call a harmless no-op (getters answer 0 or -1). Cell rows count from 0 (row 0 is the sheet's
+ * first row), columns from 1 (1 is column A); only SetRowHeight counts its row from 1.
+ * Colours are 0x00BBGGRR. Text is UTF-8. Booleans are 0 or non-zero.
+ * The library is not thread-safe: the host calls it from one thread. */
+#ifndef FENQAR_WORKBOOK_H
+#define FENQAR_WORKBOOK_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define FQ_API __attribute__((visibility("default")))
+
+/* Workbooks: AddWorkBookOOXML saves .xlsx, AddWorkBook the older .xls. */
+FQ_API uint32_t AddWorkBookOOXML(void);
+FQ_API uint32_t AddWorkBook(void);
+/* A name the file format refuses (empty, over 31 characters, one of []:*?/\, an apostrophe at
+ * either end, a duplicate ignoring letter case) gets no sheet: 0. */
+FQ_API uint32_t AddWorkSheet(uint32_t workbook, const char* name);
+/* 1 when the whole file was written, 0 otherwise; an existing file survives a failed save. */
+FQ_API int16_t SaveWorkBook(uint32_t workbook, const char* file);
+/* 1 when the workbook existed; its sheets and cells are gone afterwards. */
+FQ_API int16_t DestroyWorkBook(uint32_t workbook);
+
+/* Default font of the workbooks created afterwards. */
+FQ_API void SetDefFontName(const char* name);
+FQ_API void SetDefFontSize(uint16_t points);
+FQ_API void SetProgress(uint32_t window); /* accepted and ignored: nothing to report to */
+
+/* Sheet settings. */
+FQ_API void SetShowGridLines(uint32_t sheet, int32_t show);
+FQ_API void SetShowZeroValues(uint32_t sheet, int32_t show);
+FQ_API void SetColumnWidth(uint32_t sheet, int32_t column, uint16_t width_256ths);
+FQ_API void SetDefColWidth(uint32_t sheet, uint16_t width_256ths);
+FQ_API void SetRowHeight(uint32_t sheet, int32_t row_from_1, uint16_t twips);
+FQ_API void SetDefRowHeight(uint32_t sheet, uint16_t twips);
+FQ_API void MergeCells(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2,
+                       int16_t column2);
+FQ_API void SetBackColor2(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2,
+                          int16_t column2, int32_t colour);
+/* A new page starts at this row. */
+FQ_API void AddHPageBreak(uint32_t sheet, int32_t row);
+FQ_API void SetMargin(uint32_t sheet, double left, double right, double top, double bottom);
+/* Print codes as the report gives them: paper 0 printer default, 1 Letter, 5 Legal, 8 A3, 9 A4,
+ * 11 A5, ...; scale 10..400 (other values leave the default); copies 1 or more; orientation
+ * 0 default, 1 landscape, 2 portrait; colour 0 black and white, 1 colour. */
+FQ_API void SetPaperSize(uint32_t sheet, int16_t code);
+FQ_API void SetPrintScale(uint32_t sheet, int16_t percent);
+FQ_API void SetPrintCopies(uint32_t sheet, int16_t copies);
+FQ_API void SetOrientation(uint32_t sheet, int16_t code);
+FQ_API void SetPrintColor(uint32_t sheet, int16_t colour);
+/* Rows first .. last - 1 (from 0) repeat on every printed page: (0, n) repeats the first n. */
+FQ_API void SetRepeatRows(uint32_t sheet, int32_t first, int32_t last);
+/* Columns first .. last (from 1, inclusive) repeat on every printed page. */
+FQ_API void SetRepeatColumns(uint32_t sheet, int16_t first, int16_t last);
+/* The first `rows` rows and `columns` columns stay in view. */
+FQ_API void SetFreeze(uint32_t sheet, int32_t rows, int32_t columns);
+
+/* Cells: created on first request; the same position answers the same handle. */
+FQ_API uint32_t GetCell(uint32_t sheet, int32_t row, int16_t column);
+/* Index of the cell's whole format (the default format's for a cell without one); -1 for an
+ * unknown cell. Indexes above 32767 come back as negative numbers and SetXF takes them so. */
+FQ_API int16_t GetXF(uint32_t cell);
+FQ_API void SetXF(uint32_t cell, int16_t index);
+
+/* CR LF and LF are line breaks. */
+FQ_API void SetValueString(uint32_t cell, const char* text);
+/* Dates are serial day numbers (1899-12-30 is day 0) shown through the cell's number format. */
+FQ_API void SetValueDouble(uint32_t cell, double value);
+FQ_API void SetFormat(uint32_t cell, const char* number_format);
+FQ_API void SetFontName(uint32_t cell, const char* name);
+FQ_API void SetFontSize(uint32_t cell, int16_t points);
+FQ_API void SetFontBold(uint32_t cell, int32_t on);
+FQ_API void SetFontItalic(uint32_t cell, int32_t on);
+FQ_API void SetFontUnderline(uint32_t cell, int32_t on);
+FQ_API void SetFontStrikeout(uint32_t cell, int32_t on);
+FQ_API void SetTextWrap(uint32_t cell, int32_t on);
+/* 0 general, 1 left, 2 centre, 3 right. */
+FQ_API void SetHAlignment(uint32_t cell, int16_t code);
+/* 0 top, 1 centre, 2 bottom. */
+FQ_API void SetVAlignment(uint32_t cell, int16_t code);
+FQ_API void SetTextColor(uint32_t cell, int32_t colour);
+FQ_API void SetBackColor1(uint32_t cell, int32_t colour);
+/* Border styles: 0 none, 1 thin, 2 medium, 3 dashed, 4 dotted, 5 thick, 6 double, 7 hair.
+ * Sides: 0 left, 1 right, 2 top, 3 bottom. SetBorder1 sets all four. */
+FQ_API void SetBorder1(uint32_t cell, int16_t style, int32_t colour);
+FQ_API void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t colour);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,261 @@
+#include "host/workbook/model.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+
+namespace fenqar::workbook {
+
+namespace {
+
+inline void mix(uint64_t& h, uint64_t v) {
+    h ^= v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
+}
+
+// Decodes one code point at s[i]; answers its length in bytes, 0 when the bytes are not UTF-8.
+size_t decode(std::string_view s, size_t i, char32_t& cp) {
+    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
+    unsigned char c = b(0);
+    if (c < 0x80) {
+        cp = c;
+        return 1;
+    }
+    size_t n;
+    char32_t min;
+    if ((c & 0xE0) == 0xC0) {
+        n = 2, cp = c & 0x1F, min = 0x80;
+    } else if ((c & 0xF0) == 0xE0) {
+        n = 3, cp = c & 0x0F, min = 0x800;
+    } else if ((c & 0xF8) == 0xF0) {
+        n = 4, cp = c & 0x07, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k) {
+        if ((b(k) & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (b(k) & 0x3F);
+    }
+    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return n;
+}
+
+void append_utf8(std::string& out, char32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// Simple upper-case folding for the duplicate test of sheet names: ASCII, Latin-1, Latin
+// Extended-A, Greek and Cyrillic, the scripts whose case the spreadsheet folds in names.
+char32_t fold(char32_t c) {
+    if (c >= 'a' && c <= 'z') return c - 32;
+    if (c < 0x80) return c;
+    if ((c >= 0xE0 && c <= 0xFE && c != 0xF7)) return c - 32;
+    if (c == 0xFF) return 0x178;
+    if (c >= 0x100 && c <= 0x17F) {
+        bool odd_lower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+        if (odd_lower) return (c % 2 == 0) ? c - 1 : c;
+        if (c == 0x131 || c == 0x138 || c == 0x149 || c == 0x17F) return c;
+        return (c % 2 == 1) ? c - 1 : c;
+    }
+    if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2) return c - 32;
+    if (c >= 0x430 && c <= 0x44F) return c - 32;
+    if (c >= 0x450 && c <= 0x45F) return c - 80;
+    return c;
+}
+
+std::u32string folded(std::string_view s) {
+    std::u32string out;
+    char32_t cp = 0;
+    for (size_t i = 0; i < s.size();) {
+        size_t n = decode(s, i, cp);
+        if (n == 0) return {};
+        out += fold(cp);
+        i += n;
+    }
+    return out;
+}
+
+} // namespace
+
+size_t FormatHash::operator()(const Format& f) const noexcept {
+    uint64_t h = f.font_name;
+    mix(h, f.number_format);
+    mix(h, f.font_size);
+    mix(h, (uint64_t{f.bold} << 0) | (uint64_t{f.italic} << 1) | (uint64_t{f.underline} << 2) |
+               (uint64_t{f.strikeout} << 3) | (uint64_t{f.has_text_colour} << 4) |
+               (uint64_t{f.has_fill} << 5) | (uint64_t{f.wrap} << 6) | (uint64_t(f.halign) << 8) |
+               (uint64_t(f.valign) << 12));
+    mix(h, (uint64_t{f.text_colour} << 32) | f.fill);
+    for (const Border& b : f.borders)
+        mix(h, (uint64_t(b.style) << 32) | b.colour);
+    return static_cast<size_t>(h);
+}
+
+uint32_t StringPool::intern(std::string_view text) {
+    if (auto it = ids_.find(text); it != ids_.end()) return it->second;
+    uint32_t id = static_cast<uint32_t>(texts_.size());
+    texts_.emplace_back(text);
+    ids_.emplace(texts_.back(), id);
+    return id;
+}
+
+std::optional<uint32_t> Sheet::cell_index(int32_t row, int16_t col) {
+    if (row < 0 || row >= max_rows || col < 1 || col > max_cols) return std::nullopt;
+    if (row >= row_count()) rows_.resize(static_cast<size_t>(row) + 1);
+    auto& entries = rows_[static_cast<size_t>(row)];
+    // Output runs left to right, so the new cell is nearly always the last of its row.
+    auto pos = entries.end();
+    if (!entries.empty() && entries.back().col >= col) {
+        pos = std::lower_bound(entries.begin(), entries.end(), col,
+                               [](const RowEntry& e, int16_t c) { return e.col < c; });
+        if (pos != entries.end() && pos->col == col) return pos->index;
+    }
+    uint32_t index = static_cast<uint32_t>(cells_.size());
+    Cell& c = cells_.emplace_back();
+    c.row = row;
+    c.col = col;
+    entries.insert(pos, RowEntry{col, index});
+    max_col_ = std::max(max_col_, col);
+    return index;
+}
+
+bool Sheet::merge(const Range& r) {
+    if (r.row1 < 0 || r.row2 >= max_rows || r.row1 > r.row2 || r.col1 < 1 || r.col2 > max_cols ||
+        r.col1 > r.col2)
+        return false;
+    if (r.row1 == r.row2 && r.col1 == r.col2) return false; // a single cell is no merge
+    auto overlaps = [&](const std::vector<std::pair<int32_t, int32_t>>& v) {
+        auto it = std::lower_bound(v.begin(), v.end(), std::pair{r.col1, INT32_MIN});
+        if (it != v.end() && it->first <= r.col2) return true;
+        return it != v.begin() && std::prev(it)->second >= r.col1;
+    };
+    for (int32_t row = r.row1; row <= r.row2; ++row) {
+        auto it = merged_cols_.find(row);
+        if (it != merged_cols_.end() && overlaps(it->second)) return false;
+    }
+    for (int32_t row = r.row1; row <= r.row2; ++row) {
+        auto& v = merged_cols_[row];
+        v.insert(std::lower_bound(v.begin(), v.end(), std::pair{r.col1, r.col2}),
+                 std::pair{r.col1, r.col2});
+    }
+    merges_.push_back(r);
+    return true;
+}
+
+namespace {
+
+template <class K, class V>
+std::vector<std::pair<K, V>> last_wins(const std::vector<std::pair<K, V>>& calls) {
+    std::map<K, V> m;
+    for (const auto& [k, v] : calls)
+        m[k] = v;
+    return {m.begin(), m.end()};
+}
+
+} // namespace
+
+std::vector<std::pair<int32_t, uint32_t>> Sheet::final_row_heights() const {
+    return last_wins(row_heights);
+}
+
+std::vector<std::pair<int32_t, uint32_t>> Sheet::final_col_widths() const {
+    return last_wins(col_widths);
+}
+
+std::vector<int32_t> Sheet::final_page_breaks() const {
+    std::vector<int32_t> v;
+    for (int32_t r : page_breaks)
+        if (r > 0 && r < max_rows) v.push_back(r);
+    std::sort(v.begin(), v.end());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+Workbook::Workbook(FileKind kind, std::string_view default_font, uint16_t default_font_size)
+    : kind_(kind) {
+    font_names.intern(default_font.empty() ? std::string_view("Calibri") : default_font);
+    number_formats.intern("General");
+    Format base;
+    base.font_size = default_font_size ? default_font_size : 11;
+    intern(base);
+}
+
+uint32_t Workbook::intern(const Format& f) {
+    if (auto it = format_ids_.find(f); it != format_ids_.end()) return it->second;
+    uint32_t id = static_cast<uint32_t>(formats_.size());
+    formats_.push_back(f);
+    format_ids_.emplace(f, id);
+    return id;
+}
+
+Sheet* Workbook::add_sheet(std::string_view name) {
+    if (name.empty() || !valid_utf8(name) || utf8_length(name) > 31) return nullptr;
+    if (name.find_first_of("[]:*?/\\") != std::string_view::npos) return nullptr;
+    if (name.front() == '\'' || name.back() == '\'') return nullptr;
+    std::u32string key = folded(name);
+    for (const auto& s : sheets_)
+        if (folded(s->name()) == key) return nullptr;
+    sheets_.push_back(std::make_unique<Sheet>(std::string(name)));
+    return sheets_.back().get();
+}
+
+bool valid_utf8(std::string_view text) {
+    char32_t cp = 0;
+    for (size_t i = 0; i < text.size();) {
+        size_t n = decode(text, i, cp);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+size_t utf8_length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+bool needs_normalising(std::string_view text) {
+    for (char ch : text)
+        if (ch == '\r' || (static_cast<unsigned char>(ch) & 0x80)) return true;
+    return false;
+}
+
+std::string normalise_text(std::string_view text) {
+    if (!needs_normalising(text)) return std::string(text);
+    std::string out;
+    out.reserve(text.size());
+    char32_t cp = 0;
+    for (size_t i = 0; i < text.size();) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        size_t n = decode(text, i, cp);
+        if (n == 0) {
+            append_utf8(out, 0xFFFD);
+            ++i;
+        } else {
+            out.append(text.substr(i, n));
+            i += n;
+        }
+    }
+    return out;
+}
+
+} // namespace fenqar::workbook

@@ -1,0 +1,252 @@
+// The .xlsx writer: the model through libxlsxwriter, then the few settings libxlsxwriter lacks
+// patched into the saved package.
+#include "host/workbook/package_patch.h"
+#include "host/workbook/writers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+#include <xlsxwriter.h>
+
+namespace fenqar::workbook {
+
+namespace {
+
+constexpr size_t max_text_chars = 32767; // the spreadsheet's limit for one cell
+
+lxw_color_t lxw_colour(Colour bgr) {
+    uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+    // 0 means "unset" to libxlsxwriter.
+    return rgb == 0 ? static_cast<lxw_color_t>(LXW_COLOR_BLACK) : rgb;
+}
+
+bool is_calibri_11(const Workbook& book) {
+    return book.default_font() == "Calibri" && book.default_font_size() == 11;
+}
+
+// libxlsxwriter converts a column width from characters as the user sees them to the width the
+// file holds (adding the cell padding, in whole pixels of a 7-pixel digit). The model's width is
+// the file's own, so invert that conversion: the file then holds the nearest whole-pixel width.
+double user_width(uint32_t width_256ths) {
+    double pixels = std::round(width_256ths / 256.0 * 7.0);
+    if (pixels <= 0) return 0;
+    return pixels >= 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
+}
+
+std::string clip_text(const std::string& s) {
+    if (s.size() <= max_text_chars) return s; // bytes bound characters
+    size_t chars = 0, i = 0;
+    for (; i < s.size(); ++i) {
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == max_text_chars) break;
+    }
+    return s.substr(0, i);
+}
+
+class Writer {
+public:
+    Writer(const Workbook& book, lxw_workbook* wb) : book_(book), wb_(wb) {
+        formats_.assign(book.formats().size(), nullptr);
+    }
+
+    bool write_sheet(const Sheet& s) {
+        lxw_worksheet* ws = workbook_add_worksheet(wb_, s.name().c_str());
+        if (!ws) return false;
+        settings(s, ws);
+        for (const Range& m : s.merges()) {
+            if (worksheet_merge_range(ws, static_cast<lxw_row_t>(m.row1),
+                                      static_cast<lxw_col_t>(m.col1 - 1),
+                                      static_cast<lxw_row_t>(m.row2),
+                                      static_cast<lxw_col_t>(m.col2 - 1), "", nullptr))
+                return false;
+        }
+        for (int32_t r = 0; r < s.row_count(); ++r) {
+            for (const Sheet::RowEntry& e : s.row(r)) {
+                if (!write_cell(ws, s.cell(e.index))) return false;
+            }
+        }
+        return true;
+    }
+
+private:
+    lxw_format* format(uint32_t xf) {
+        if (xf == 0) return nullptr; // the workbook's default format
+        if (lxw_format* f = formats_[xf]) return f;
+        const Format& m = book_.format(xf);
+        lxw_format* f = workbook_add_format(wb_);
+        const std::string& font = book_.font_names.at(m.font_name);
+        format_set_font_name(f, font.c_str());
+        format_set_font_size(f, m.font_size);
+        // A plain Calibri 11 would share the default font entry, whose face and size the patch
+        // below replaces when the workbook's default font is another.
+        if (font == "Calibri" && m.font_size == 11 && !is_calibri_11(book_))
+            format_set_font_charset(f, 1);
+        if (m.bold) format_set_bold(f);
+        if (m.italic) format_set_italic(f);
+        if (m.underline) format_set_underline(f, LXW_UNDERLINE_SINGLE);
+        if (m.strikeout) format_set_font_strikeout(f);
+        if (m.has_text_colour) format_set_font_color(f, lxw_colour(m.text_colour));
+        if (m.has_fill) {
+            format_set_pattern(f, LXW_PATTERN_SOLID);
+            format_set_bg_color(f, lxw_colour(m.fill));
+        }
+        switch (m.halign) {
+        case HAlign::general:
+            break;
+        case HAlign::left:
+            format_set_align(f, LXW_ALIGN_LEFT);
+            break;
+        case HAlign::center:
+            format_set_align(f, LXW_ALIGN_CENTER);
+            break;
+        case HAlign::right:
+            format_set_align(f, LXW_ALIGN_RIGHT);
+            break;
+        }
+        switch (m.valign) {
+        case VAlign::top:
+            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            break;
+        case VAlign::center:
+            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            break;
+        case VAlign::bottom:
+            break; // the spreadsheet's default
+        }
+        if (m.wrap) format_set_text_wrap(f);
+        if (m.number_format != 0)
+            format_set_num_format(f, book_.number_formats.at(m.number_format).c_str());
+        using SetStyle = void (*)(lxw_format*, uint8_t);
+        using SetColour = void (*)(lxw_format*, lxw_color_t);
+        static constexpr SetStyle styles[4] = {format_set_left, format_set_right, format_set_top,
+                                               format_set_bottom};
+        static constexpr SetColour colours[4] = {format_set_left_color, format_set_right_color,
+                                                 format_set_top_color, format_set_bottom_color};
+        for (size_t side = 0; side < 4; ++side) {
+            const Border& b = m.borders[side];
+            if (b.style == BorderStyle::none) continue;
+            styles[side](f, static_cast<uint8_t>(b.style));
+            colours[side](f, lxw_colour(b.colour));
+        }
+        formats_[xf] = f;
+        return f;
+    }
+
+    bool write_cell(lxw_worksheet* ws, const Cell& c) {
+        const auto row = static_cast<lxw_row_t>(c.row);
+        const auto col = static_cast<lxw_col_t>(c.col - 1);
+        switch (c.kind) {
+        case CellKind::number:
+            return worksheet_write_number(ws, row, col, c.number, format(c.xf)) == LXW_NO_ERROR;
+        case CellKind::text: {
+            const std::string& s = book_.shared_strings.at(c.text);
+            lxw_format* f = format(c.xf);
+            if (s.empty()) return c.xf == 0 || worksheet_write_blank(ws, row, col, f) == 0;
+            if (s.size() > max_text_chars)
+                return worksheet_write_string(ws, row, col, clip_text(s).c_str(), f) == 0;
+            return worksheet_write_string(ws, row, col, s.c_str(), f) == LXW_NO_ERROR;
+        }
+        case CellKind::none:
+            if (c.xf == 0) return true;
+            return worksheet_write_blank(ws, row, col, format(c.xf)) == LXW_NO_ERROR;
+        }
+        return false;
+    }
+
+    void settings(const Sheet& s, lxw_worksheet* ws) {
+        worksheet_gridlines(ws,
+                            s.show_grid_lines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
+        if (!s.show_zero_values) worksheet_hide_zero(ws);
+        if (s.default_row_height > 0)
+            worksheet_set_default_row(ws, s.default_row_height / 20.0, LXW_FALSE);
+        for (const auto& [row, twips] : s.final_row_heights())
+            worksheet_set_row(ws, static_cast<lxw_row_t>(row), twips / 20.0, nullptr);
+
+        auto widths = s.final_col_widths();
+        int32_t next = 1; // first column not yet given a width
+        auto fill_default = [&](int32_t upto) {
+            if (s.default_col_width > 0 && next <= upto)
+                worksheet_set_column(ws, static_cast<lxw_col_t>(next - 1),
+                                     static_cast<lxw_col_t>(upto - 1),
+                                     user_width(s.default_col_width), nullptr);
+        };
+        for (const auto& [col, width] : widths) {
+            fill_default(col - 1);
+            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
+                                 static_cast<lxw_col_t>(col - 1), user_width(width), nullptr);
+            next = col + 1;
+        }
+        fill_default(Sheet::max_cols);
+
+        std::vector<lxw_row_t> breaks;
+        for (int32_t r : s.final_page_breaks()) {
+            if (breaks.size() == LXW_BREAKS_MAX) break; // the most the format holds
+            breaks.push_back(static_cast<lxw_row_t>(r));
+        }
+        if (!breaks.empty()) {
+            breaks.push_back(0);
+            worksheet_set_h_pagebreaks(ws, breaks.data());
+        }
+
+        const PageSetup& p = s.page;
+        if (p.paper_size > 0) worksheet_set_paper(ws, static_cast<uint8_t>(p.paper_size));
+        if (p.scale >= 10 && p.scale <= 400)
+            worksheet_set_print_scale(ws, static_cast<uint16_t>(p.scale));
+        if (p.orientation == 1) worksheet_set_landscape(ws);
+        if (p.orientation == 2) worksheet_set_portrait(ws);
+        if (p.margins_set)
+            worksheet_set_margins(ws, p.margin_left, p.margin_right, p.margin_top, p.margin_bottom);
+        if (s.repeat_row_first >= 0)
+            worksheet_repeat_rows(ws, static_cast<lxw_row_t>(s.repeat_row_first),
+                                  static_cast<lxw_row_t>(s.repeat_row_last));
+        if (s.repeat_col_first >= 1)
+            worksheet_repeat_columns(
+                ws, static_cast<lxw_col_t>(s.repeat_col_first - 1),
+                static_cast<lxw_col_t>(std::min(s.repeat_col_last, Sheet::max_cols) - 1));
+        if (s.freeze_rows > 0 || s.freeze_cols > 0)
+            worksheet_freeze_panes(ws, static_cast<lxw_row_t>(s.freeze_rows),
+                                   static_cast<lxw_col_t>(s.freeze_cols));
+    }
+
+    const Workbook& book_;
+    lxw_workbook* wb_;
+    std::vector<lxw_format*> formats_;
+};
+
+PackagePatch patches_for(const Workbook& book) {
+    PackagePatch patch;
+    if (!is_calibri_11(book)) {
+        patch.default_font = book.default_font();
+        patch.default_font_size = book.default_font_size();
+    }
+    const auto& sheets = book.sheets();
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        const PageSetup& p = sheets[i]->page;
+        if (p.copies > 1 || p.black_and_white)
+            patch.sheets.push_back({i + 1, p.copies > 1 ? p.copies : 0, p.black_and_white});
+    }
+    return patch;
+}
+
+} // namespace
+
+bool write_xlsx(const Workbook& book, const std::string& path) {
+    lxw_workbook* wb = workbook_new(path.c_str());
+    if (!wb) return false;
+    Writer writer(book, wb);
+    bool ok = true;
+    for (const auto& s : book.sheets()) {
+        if (!writer.write_sheet(*s)) {
+            ok = false;
+            break;
+        }
+    }
+    if (book.sheets().empty()) ok = workbook_add_worksheet(wb, nullptr) != nullptr;
+    // workbook_close frees the workbook whatever happens; only then is the file complete.
+    if (workbook_close(wb) != LXW_NO_ERROR) ok = false;
+    if (!ok) return false;
+    PackagePatch patch = patches_for(book);
+    return patch.empty() || apply_patch(path, patch);
+}
+
+} // namespace fenqar::workbook
