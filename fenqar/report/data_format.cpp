@@ -1,0 +1,119 @@
+#include "fenqar/report/data_format.h"
+
+#include "fenqar/report/string_utils.h"
+
+#include <string_view>
+#include <vector>
+
+namespace fenqar {
+
+namespace {
+
+// Replaces every occurrence of the bracketed `name` (letter case ignored) by `by`, searching
+// on after the inserted text so that a replacement holding the name cannot loop.
+void replace_name(std::string& format, std::string_view name, const std::string& by) {
+    size_t from = 0;
+    for (;;) {
+        size_t at = ascii_lower(format).find(name, from);
+        if (at == std::string::npos) return;
+        format.replace(at, name.size(), by);
+        from = at + by.size();
+    }
+}
+
+// Sections at ";" outside quoted text and escaped characters; a last empty section is dropped.
+std::vector<std::string> sections(const std::string& format) {
+    std::vector<std::string> out;
+    std::string cur;
+    bool quoted = false;
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '"') {
+            quoted = !quoted;
+        } else if (c == '\\' && !quoted && i + 1 < format.size()) {
+            cur += c;
+            c = format[++i];
+        } else if (c == ';' && !quoted) {
+            out.push_back(cur);
+            cur.clear();
+            continue;
+        }
+        cur += c;
+    }
+    if (!cur.empty()) out.push_back(cur);
+    return out;
+}
+
+long decimal_places(const std::string& coltype) {
+    // "decimal(" is 8 characters; the precision runs up to the closing character.
+    if (coltype.size() < 9) return 0;
+    std::string digits = coltype.substr(8, coltype.size() - 9);
+    if (digits.empty() || digits.size() > 4) return 0;
+    long n = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9') return 0;
+        n = n * 10 + (c - '0');
+    }
+    return n;
+}
+
+} // namespace
+
+void of_dataformat(std::string& as_format, std::string& as_exp, const std::string& as_coltype,
+                   const LocaleFormats& locale) {
+    std::string format = trim_blanks(as_format);
+
+    // The expression is no format: split it off before anything rewrites the text.
+    if (size_t tab = format.find('\t'); tab != std::string::npos) {
+        std::string exp = format.substr(tab + 1);
+        if (!exp.empty() && exp.back() == '"') {
+            exp.pop_back();
+            exp = trim_blanks(exp);
+        }
+        if (!exp.empty() && exp.front() == '"') exp.erase(0, 1);
+        as_exp = exp;
+        format = trim_blanks(format.substr(0, tab));
+    }
+
+    if (!format.empty() && format.back() == ';') format.pop_back();
+    if (format.find('@') != std::string::npos) format = "[general]";
+
+    if (ascii_lower(format).find("[general]") != std::string::npos) {
+        if (as_coltype == "date") {
+            replace_name(format, "[general]", locale.shortdate);
+        } else if (as_coltype == "datetime") {
+            replace_name(format, "[general]", locale.shortdate + " " + locale.time);
+        } else if (as_coltype == "time") {
+            replace_name(format, "[general]", locale.time);
+        } else if (as_coltype.rfind("decimal(", 0) == 0) {
+            long n = decimal_places(as_coltype);
+            format = n > 0 ? "0." + std::string(static_cast<size_t>(n), '0') : "0";
+        } else if (as_coltype == "decimal") {
+            format = locale.decimal;
+        } else {
+            replace_name(format, "[general]", "@");
+        }
+    }
+
+    replace_name(format, "[currency]", locale.currency);
+    replace_name(format, "[longdate]", locale.longdate);
+    replace_name(format, "[shortdate]", locale.shortdate);
+    replace_name(format, "[date]", locale.shortdate);
+    replace_name(format, "[time]", locale.time);
+
+    format = *of_replaceall(format, std::string("'"), std::string("\""));
+    format = *of_replaceall(format, std::string("@"), std::string("General"));
+
+    if (format.find(';') != std::string::npos) {
+        std::vector<std::string> parts = sections(format);
+        std::string joined;
+        for (size_t i = 0; i < parts.size() && i < 3; ++i) {
+            if (i) joined += ';';
+            joined += parts[i];
+        }
+        format = joined;
+    }
+    as_format = format;
+}
+
+} // namespace fenqar

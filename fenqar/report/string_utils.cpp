@@ -1,0 +1,126 @@
+#include "fenqar/report/string_utils.h"
+
+namespace fenqar {
+
+namespace {
+
+bool is_lead(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// Byte offset where character number `chars` (from 0) begins; the size when past the end.
+size_t byte_offset(std::string_view s, long chars) {
+    long n = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (is_lead(s[i])) {
+            if (n == chars) return i;
+            ++n;
+        }
+    }
+    return s.size();
+}
+
+} // namespace
+
+long char_length(std::string_view text) {
+    long n = 0;
+    for (char c : text)
+        n += is_lead(c);
+    return n;
+}
+
+std::string trim_blanks(std::string_view text) {
+    size_t b = text.find_first_not_of(' ');
+    if (b == std::string_view::npos) return {};
+    size_t e = text.find_last_not_of(' ');
+    return std::string(text.substr(b, e - b + 1));
+}
+
+std::string ascii_upper(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return s;
+}
+
+std::string ascii_lower(std::string_view text) {
+    std::string s(text);
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    return s;
+}
+
+std::optional<long> of_parsetoarray(const ostring& as_source, const ostring& as_delimiter,
+                                    std::vector<std::string>& as_array) {
+    as_array.clear();
+    if (!as_source || !as_delimiter) return std::nullopt;
+    const std::string& src = *as_source;
+    if (trim_blanks(src).empty()) return 0;
+    // Upper-casing ASCII only keeps byte positions of both texts aligned.
+    std::string usrc = ascii_upper(src), udel = ascii_upper(*as_delimiter);
+    size_t at = udel.empty() ? std::string::npos : usrc.find(udel);
+    if (at == std::string::npos) {
+        as_array.push_back(src);
+        return 1;
+    }
+    size_t start = 0;
+    while (at != std::string::npos) {
+        as_array.push_back(src.substr(start, at - start));
+        start = at + udel.size();
+        at = usrc.find(udel, start);
+    }
+    if (start < src.size()) as_array.push_back(src.substr(start));
+    return static_cast<long>(as_array.size());
+}
+
+std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target,
+                               std::optional<long> al_start) {
+    if (!as_source || !as_target || !al_start) return std::nullopt;
+    const std::string& src = *as_source;
+    if (src.empty() || as_target->empty() || *al_start < 0) return 0;
+    long len = char_length(src);
+    long start = (*al_start == 0 || *al_start > len) ? len : *al_start;
+    size_t limit = byte_offset(src, start - 1);
+    size_t found = src.rfind(*as_target, limit);
+    if (found == std::string::npos) return 0;
+    return char_length(std::string_view(src).substr(0, found)) + 1;
+}
+
+std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target) {
+    if (!as_source) return std::nullopt;
+    return of_lastpos(as_source, as_target, char_length(*as_source));
+}
+
+long of_arraytostring(const std::vector<ostring>& as_source, const ostring& as_delimiter,
+                      std::string& as_ref_string) {
+    if (!as_delimiter || as_source.empty()) return -1;
+    as_ref_string.clear();
+    for (const ostring& e : as_source) {
+        if (!e || e->empty()) continue;
+        if (!as_ref_string.empty()) as_ref_string += *as_delimiter;
+        as_ref_string += *e;
+    }
+    return 1;
+}
+
+ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
+                      const ostring& as_repstr) {
+    if (!as_oldstr) return std::nullopt;
+    if (!as_findstr || as_findstr->empty()) return as_oldstr;
+    std::string s = *as_oldstr;
+    size_t at = s.find(*as_findstr);
+    if (at == std::string::npos) return s;
+    if (!as_repstr) return std::nullopt;
+    std::string out;
+    size_t from = 0;
+    while (at != std::string::npos) {
+        out.append(s, from, at - from);
+        out += *as_repstr;
+        from = at + as_findstr->size();
+        at = s.find(*as_findstr, from);
+    }
+    out.append(s, from, std::string::npos);
+    return out;
+}
+
+} // namespace fenqar

@@ -1,0 +1,46 @@
+// Text utilities of the report adapter. Absent (null) texts are std::nullopt; positions and
+// lengths count characters from 1.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenqar {
+
+using ostring = std::optional<std::string>;
+
+// Splits `as_source` at every `as_delimiter` (letter case ignored) into `as_array`, which is
+// emptied first. Empty entries stay, except a last one; a source of blanks gives 0 entries.
+// Absent when either text is absent.
+std::optional<long> of_parsetoarray(const ostring& as_source, const ostring& as_delimiter,
+                                    std::vector<std::string>& as_array);
+
+// Position of the last occurrence of `as_target` that begins at or before `al_start` (0: the
+// end of the text), 0 when there is none; absent when an argument is absent.
+std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target,
+                               std::optional<long> al_start);
+std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target);
+
+// Joins the entries that are neither absent nor empty with `as_delimiter` into
+// `as_ref_string`: 1, or -1 (string untouched) without a delimiter or entries.
+long of_arraytostring(const std::vector<ostring>& as_source, const ostring& as_delimiter,
+                      std::string& as_ref_string);
+
+// Every occurrence of `as_findstr` replaced by `as_repstr`, left to right; inserted text is not
+// searched again.
+ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
+                      const ostring& as_repstr);
+
+// Blanks (32) removed at both ends; tabs and line breaks stay.
+std::string trim_blanks(std::string_view text);
+
+// Number of characters of UTF-8 text.
+long char_length(std::string_view text);
+
+// ASCII upper and lower case; other bytes unchanged, so byte positions stay valid.
+std::string ascii_upper(std::string_view text);
+std::string ascii_lower(std::string_view text);
+
+} // namespace fenqar
