@@ -5,10 +5,12 @@
 # repository through FENQAR_SOURCE_DIR and the test readers through FENQAR_PYTHON.
 function(fenqar_add_test name)
     cmake_parse_arguments(T "" "" "SOURCES;LIBS" ${ARGN})
-    add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS})
+    add_executable(${name} ${T_SOURCES} ${T_UNPARSED_ARGUMENTS}
+                           ${PROJECT_SOURCE_DIR}/tests/support/lsan_suppressions.cpp)
     target_link_libraries(${name} PRIVATE ${T_LIBS} fenqar_testsupport GTest::gtest GTest::gmock
                                           GTest::gtest_main)
-    gtest_discover_tests(${name} WORKING_DIRECTORY ${FENQAR_BIN_DIR} DISCOVERY_TIMEOUT 60
+    gtest_discover_tests(${name} TEST_PREFIX "${name}." WORKING_DIRECTORY ${FENQAR_BIN_DIR}
+                         DISCOVERY_TIMEOUT 60
                          PROPERTIES FIXTURES_REQUIRED written ENVIRONMENT
                          "FENQAR_SOURCE_DIR=${PROJECT_SOURCE_DIR};FENQAR_BIN_DIR=${FENQAR_BIN_DIR}")
 endfunction()

@@ -13,6 +13,7 @@
 
 extern char** environ;
 
+
 namespace fenqar::test {
 
 namespace fs = std::filesystem;

@@ -1,0 +1,167 @@
+#include "host/win32/state.h"
+
+#include <algorithm>
+
+namespace fenqar::win32::detail {
+
+HANDLE HandleTable::add(Object object) {
+    while (next_ == 0 || objects_.count(next_) != 0)
+        next_ += 4;
+    HANDLE h = next_;
+    next_ += 4;
+    objects_.emplace(h, std::move(object));
+    return h;
+}
+
+std::unique_lock<std::mutex> lock() {
+    static std::mutex mutex;
+    return std::unique_lock<std::mutex>(mutex);
+}
+
+HandleTable& handles() {
+    static HandleTable* table = new HandleTable; // lives as long as any handle may be used
+    return *table;
+}
+
+namespace {
+
+// Decodes one character at text[i] of n bytes; answers its length in bytes.
+size_t decode_one(const unsigned char* text, size_t n, size_t i, char32_t* out) {
+    unsigned char b = text[i];
+    if (b < 0x80) {
+        *out = b;
+        return 1;
+    }
+    size_t len = 0;
+    char32_t c = 0, min = 0;
+    if ((b & 0xE0) == 0xC0) {
+        len = 2, c = b & 0x1F, min = 0x80;
+    } else if ((b & 0xF0) == 0xE0) {
+        len = 3, c = b & 0x0F, min = 0x800;
+    } else if ((b & 0xF8) == 0xF0) {
+        len = 4, c = b & 0x07, min = 0x10000;
+    } else {
+        *out = 0xFFFD;
+        return 1;
+    }
+    if (i + len > n) {
+        *out = 0xFFFD;
+        return 1;
+    }
+    for (size_t k = 1; k < len; ++k) {
+        unsigned char cont = text[i + k];
+        if ((cont & 0xC0) != 0x80) {
+            *out = 0xFFFD;
+            return 1;
+        }
+        c = (c << 6) | (cont & 0x3F);
+    }
+    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+        *out = 0xFFFD;
+        return len;
+    }
+    *out = c;
+    return len;
+}
+
+} // namespace
+
+std::u32string decode(const char* text, int32_t count, bool in_chars) {
+    std::u32string out;
+    if (text == nullptr) return out;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    if (count < 0) {
+        size_t n = std::char_traits<char>::length(text);
+        for (size_t i = 0; i < n;) {
+            char32_t c;
+            i += decode_one(bytes, n, i, &c);
+            out.push_back(c);
+        }
+        return out;
+    }
+    // A counted text may hold no terminator: never read past `count` bytes, nor past `count`
+    // characters' worth of bytes, nor past a terminator.
+    size_t limit = static_cast<size_t>(count);
+    if (in_chars) {
+        size_t n = 0;
+        while (out.size() < limit) {
+            // Read byte by byte until the character is complete or a terminator shows.
+            size_t len = 1;
+            unsigned char b = bytes[n];
+            if (b == 0) break;
+            if ((b & 0xE0) == 0xC0)
+                len = 2;
+            else if ((b & 0xF0) == 0xE0)
+                len = 3;
+            else if ((b & 0xF8) == 0xF0)
+                len = 4;
+            size_t have = 1;
+            while (have < len && bytes[n + have] != 0)
+                ++have;
+            char32_t c;
+            size_t used = decode_one(bytes, n + have, n, &c);
+            out.push_back(c);
+            n += used;
+        }
+        return out;
+    }
+    size_t n = 0;
+    while (n < limit && bytes[n] != 0)
+        ++n;
+    // A count that cuts a character drops its first bytes.
+    size_t start = n;
+    while (start > 0 && (bytes[start - 1] & 0xC0) == 0x80 && n - start < 3)
+        --start;
+    if (start > 0 && bytes[start - 1] >= 0xC0) {
+        unsigned char lead = bytes[start - 1];
+        size_t len = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3 : 4;
+        if (n - (start - 1) < len) n = start - 1;
+    }
+    for (size_t i = 0; i < n;) {
+        char32_t c;
+        i += decode_one(bytes, n, i, &c);
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string encode(std::u32string_view text) {
+    std::string out;
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out.push_back(static_cast<char>(c));
+        } else if (c < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+        }
+    }
+    return out;
+}
+
+size_t utf8_length(std::string_view text) {
+    size_t n = 0;
+    for (char ch : text)
+        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
+size_t copy_cut(std::string_view value, char* buffer, size_t size) {
+    if (buffer == nullptr || size == 0) return 0;
+    size_t n = std::min(value.size(), size - 1);
+    while (n > 0 && n < value.size() && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80)
+        --n; // do not split a character
+    value.copy(buffer, n);
+    buffer[n] = '\0';
+    return n;
+}
+
+} // namespace fenqar::win32::detail

@@ -1,0 +1,168 @@
+// The terminal front: printed message boxes, the answer policy without a terminal, the status
+// line, and Esc and Ctrl-C reaching the window's Cancel (on a pseudo-terminal).
+#include "host/ui/runtime.h"
+#include "host/ui/terminal_front.h"
+
+#include <csignal>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <string>
+#include <unistd.h>
+
+namespace ui = fenqar::host::ui;
+using ui::EventArgs;
+
+namespace {
+
+std::string drain(int fd) {
+    std::string out;
+    char buffer[4096];
+    pollfd p{fd, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN) != 0) {
+        ssize_t n = read(fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        out.append(buffer, static_cast<size_t>(n));
+    }
+    return out;
+}
+
+struct Pipe {
+    Pipe() {
+        EXPECT_EQ(pipe(fds), 0);
+        fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    }
+    ~Pipe() {
+        close(fds[0]);
+        close(fds[1]);
+    }
+    int fds[2] = {-1, -1};
+};
+
+class Status : public ui::Window {
+public:
+    Status() : ui::Window("w_status") {
+        st_1.Text = "Work in\r\nprocessing .....";
+        st_1.Y = 96;
+        hpb_1.Y = 200;
+        st_remain.Y = 288;
+        st_remain.Text = "";
+        cb_cancel.Y = 284;
+        cb_cancel.Text = "Cancel";
+        cb_cancel.Cancel = true;
+        cb_cancel.define_event("clicked", [this](EventArgs&) {
+            ++presses;
+            return 0L;
+        });
+    }
+    // Declared out of reading order: the line follows the positions.
+    ui::CommandButton cb_cancel{*this, "cb_cancel"};
+    ui::StaticText st_remain{*this, "st_remain"};
+    ui::StaticText st_1{*this, "st_1"};
+    ui::HProgressBar hpb_1{*this, "hpb_1"};
+    int presses = 0;
+};
+
+// Runs `work` inside the modal loop of `window` with `front` installed.
+void run_in_window(std::unique_ptr<ui::Front> front, ui::Window& window,
+                   std::function<void()> work) {
+    auto previous = ui::install_front(std::move(front));
+    ui::NonVisualObject worker;
+    worker.define_event("ue_work", [&](EventArgs&) {
+        work();
+        ui::Close(window);
+        return 0L;
+    });
+    window.define_event(
+        "open", [&](EventArgs&) { return static_cast<long>(ui::PostEvent(&worker, "ue_work")); });
+    ui::Open(window);
+    ui::install_front(std::move(previous));
+}
+
+} // namespace
+
+TEST(UiTerminal, MessageBoxesArePrintedAndQuestionsFollowThePolicy) {
+    Pipe in, out;
+    struct Case {
+        bool assume_yes;
+        ui::Button buttons;
+        int expected;
+        const char* shown;
+    } cases[] = {
+        {false, ui::Button::YesNo, 2, "No\n"},        {true, ui::Button::YesNo, 1, "Yes\n"},
+        {false, ui::Button::OKCancel, 2, "Cancel\n"}, {true, ui::Button::OKCancel, 1, "OK\n"},
+        {false, ui::Button::YesNoCancel, 2, "No\n"},  {false, ui::Button::OK, 1, ""},
+    };
+    for (const Case& c : cases) {
+        ui::TerminalFront front(ui::TerminalOptions{c.assume_yes, in.fds[0], out.fds[1]});
+        ui::MessageBoxRequest box{"warning", "The file a.xlsx already exists,\r\nOverwrite?",
+                                  ui::Icon::Question, c.buttons, 2};
+        EXPECT_EQ(front.message_box(box), c.expected);
+        EXPECT_EQ(drain(out.fds[0]),
+                  std::string("warning\nThe file a.xlsx already exists,\nOverwrite?\n") + c.shown);
+    }
+    EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::AbortRetryIgnore, false), 1);
+    EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::RetryCancel, true), 1);
+    EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::RetryCancel, false), 2);
+}
+
+TEST(UiTerminal, StatusLineText) {
+    Status window;
+    window.hpb_1.MaxPosition(51);
+    window.hpb_1.Position(17);
+    EXPECT_EQ(ui::TerminalFront::status_text(window),
+              "Work in processing .....  [######--------------] 33%  (Esc: Cancel)");
+    window.st_remain.Text = "Remaining times: 2 Minutes 0 Seconds";
+    window.cb_cancel.Enabled = false;
+    window.hpb_1.Visible = false;
+    EXPECT_EQ(ui::TerminalFront::status_text(window),
+              "Work in processing .....  Remaining times: 2 Minutes 0 Seconds");
+}
+
+TEST(UiTerminal, NoStatusLineWithoutATerminalButCtrlCStillPressesCancel) {
+    Pipe in, out;
+    Status window;
+    run_in_window(
+        std::make_unique<ui::TerminalFront>(ui::TerminalOptions{false, in.fds[0], out.fds[1]}),
+        window, [&] {
+            ui::Yield();
+            std::raise(SIGINT);
+            ui::Yield();
+        });
+    EXPECT_EQ(window.presses, 1);
+    EXPECT_EQ(drain(out.fds[0]), "");
+    // The program's own Ctrl-C handling is back once the window has closed.
+    struct sigaction now {};
+    sigaction(SIGINT, nullptr, &now);
+    EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+TEST(UiTerminal, OnATerminalTheStatusLineShowsAndEscPressesCancel) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    termios before{};
+    tcgetattr(slave, &before);
+    Status window;
+    run_in_window(std::make_unique<ui::TerminalFront>(ui::TerminalOptions{false, slave, slave}),
+                  window, [&] {
+                      window.hpb_1.Position(50);
+                      ui::Yield();
+                      ASSERT_EQ(write(master, "\x1b", 1), 1);
+                      usleep(20000);
+                      ui::Yield();
+                      EXPECT_EQ(window.presses, 1);
+                      ASSERT_EQ(write(master, "\x1b[A", 3), 3); // an arrow key is no Esc
+                      usleep(20000);
+                      ui::Yield();
+                  });
+    EXPECT_EQ(window.presses, 1);
+    std::string shown = drain(master);
+    EXPECT_NE(shown.find("Work in processing ....."), std::string::npos) << shown;
+    EXPECT_NE(shown.find("\r\x1b[K"), std::string::npos); // the line is cleared at the end
+    termios after{};
+    tcgetattr(slave, &after);
+    EXPECT_EQ(after.c_lflag, before.c_lflag); // the terminal's modes are restored
+    close(master);
+    close(slave);
+}
