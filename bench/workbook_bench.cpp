@@ -34,8 +34,8 @@ bool is_bordered(int32_t r) {
     return r % 10 == 0;
 }
 
-void run_flat(const char* file) {
-    uint32_t wb = AddWorkBookOOXML();
+void run_flat_kind(const char* file, uint32_t (*add_workbook)()) {
+    uint32_t wb = add_workbook();
     uint32_t sh = AddWorkSheet(wb, "Bench");
     // Prototype cells give the format records the rest copy, as report output does.
     uint32_t proto_text = GetCell(sh, kRows + 1, 1);
@@ -62,6 +62,13 @@ void run_flat(const char* file) {
     }
     SaveWorkBook(wb, file);
     DestroyWorkBook(wb);
+}
+
+void run_flat(const char* file) {
+    run_flat_kind(file, AddWorkBookOOXML);
+}
+void run_flat_xls(const char* file) {
+    run_flat_kind(file, AddWorkBook);
 }
 
 void run_libxlsxwriter(const char* file) {
@@ -152,6 +159,12 @@ int main(int argc, char** argv) {
                 "(target <= 2x)\n",
                 api.seconds / base.seconds, double(api.peak_kib) / double(base.peak_kib));
 
+    std::string xls = dir + "/flat.xls";
+    Measure old_format = measure(run_flat_xls, xls.c_str(), times);
+    std::printf("  %-22s %8.3f s %9ld KiB\n", "flat API (.xls)", old_format.seconds,
+                old_format.peak_kib);
+
+    unlink(xls.c_str());
     unlink(flat.c_str());
     unlink(direct.c_str());
     rmdir(dir.c_str());

@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-
 namespace fenqar::win32::detail {
 
 struct RealizedFont::Face {

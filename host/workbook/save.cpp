@@ -29,7 +29,10 @@ bool save_workbook(const Workbook& book, const std::string& path) {
     if (fs::is_directory(target, ec)) return false;
 
     // The temporary file sits beside the target so that the final rename cannot cross devices.
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".XXXXXX";
+    std::string tmpl = (dir / name).string();
     int fd = mkstemp(tmpl.data());
     if (fd < 0) return false;
     struct stat st {};
