@@ -1,4 +1,6 @@
 // The fenqar command: the host application of the exporter.
+#include "app/describe.h"
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -6,12 +8,17 @@
 namespace {
 
 const char kUsage[] = "Usage: fenqar [--help | --version]\n"
+                      "       fenqar describe DEFINITION REQUEST...\n"
                       "\n"
                       "Exports laid-out print reports into spreadsheet workbooks.\n"
                       "\n"
                       "Options:\n"
                       "  --help      show this text and exit\n"
-                      "  --version   show the version and exit\n";
+                      "  --version   show the version and exit\n"
+                      "\n"
+                      "Commands:\n"
+                      "  describe    load a report definition (.srd) and print the answer to\n"
+                      "              each Describe request, one per line\n";
 
 } // namespace
 
@@ -25,6 +32,7 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stdout);
         return 0;
     }
+    if (a == "describe") return fenqar::app::describe_command(argc - 1, argv + 1);
     if (a == "--version") {
         std::printf("fenqar %s\n", FENQAR_VERSION);
         return 0;

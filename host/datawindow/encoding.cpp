@@ -1,0 +1,227 @@
+#include "host/datawindow/encoding.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <iconv.h>
+#include <iterator>
+#include <vector>
+
+namespace fenqar::host {
+
+namespace {
+
+void append_utf8(std::string& out, uint32_t c) {
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+// UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
+void append_utf16(std::string& out, const std::vector<uint16_t>& units) {
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        uint32_t u = units[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
+            u = 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00u);
+            ++i;
+        } else if (u >= 0xD800 && u <= 0xDFFF) {
+            u = 0xFFFD;
+        }
+        append_utf8(out, u);
+    }
+}
+
+std::string from_utf16(std::string_view b, bool big_endian) {
+    std::vector<uint16_t> units;
+    units.reserve(b.size() / 2);
+    for (std::size_t i = 0; i + 1 < b.size(); i += 2) {
+        auto lo = static_cast<unsigned char>(b[i + (big_endian ? 1 : 0)]);
+        auto hi = static_cast<unsigned char>(b[i + (big_endian ? 0 : 1)]);
+        units.push_back(static_cast<uint16_t>(lo | (hi << 8)));
+    }
+    std::string out;
+    append_utf16(out, units);
+    if (b.size() % 2) append_utf8(out, 0xFFFD);
+    return out;
+}
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        int n = 0;
+        uint32_t cp = 0;
+        if (c < 0x80) {
+            ++i;
+            continue;
+        }
+        if (c >= 0xC2 && c <= 0xDF)
+            n = 1, cp = c & 0x1Fu;
+        else if (c >= 0xE0 && c <= 0xEF)
+            n = 2, cp = c & 0x0Fu;
+        else if (c >= 0xF0 && c <= 0xF4)
+            n = 3, cp = c & 0x07u;
+        else
+            return false;
+        for (int k = 1; k <= n; ++k) {
+            if (i + static_cast<std::size_t>(k) >= s.size()) return false;
+            auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+            (cp >= 0xD800 && cp <= 0xDFFF))
+            return false;
+        i += static_cast<std::size_t>(n) + 1;
+    }
+    return true;
+}
+
+std::string decode_hex_escapes(std::string_view text) {
+    static constexpr std::string_view kOpen = "$$HEX";
+    static constexpr std::string_view kClose = "$$ENDHEX$$";
+    std::string out;
+    std::size_t i = 0;
+    while (true) {
+        std::size_t p = text.find(kOpen, i);
+        if (p == std::string_view::npos) break;
+        out.append(text.substr(i, p - i));
+        // $$HEX<n>$$<hex>$$ENDHEX$$; anything else is left as it stands.
+        std::size_t q = p + kOpen.size();
+        while (q < text.size() && text[q] >= '0' && text[q] <= '9')
+            ++q;
+        bool ok = q > p + kOpen.size() && text.substr(q, 2) == "$$";
+        std::size_t end = ok ? text.find(kClose, q + 2) : std::string_view::npos;
+        std::string_view hex =
+            end == std::string_view::npos ? std::string_view{} : text.substr(q + 2, end - q - 2);
+        ok = ok && end != std::string_view::npos && hex.size() % 4 == 0;
+        std::vector<uint16_t> units;
+        for (std::size_t k = 0; ok && k < hex.size(); k += 4) {
+            int d[4];
+            for (int j = 0; j < 4; ++j)
+                d[j] = hex_digit(hex[k + static_cast<std::size_t>(j)]);
+            if (d[0] < 0 || d[1] < 0 || d[2] < 0 || d[3] < 0) {
+                ok = false;
+                break;
+            }
+            // Each unit is written low byte first.
+            units.push_back(static_cast<uint16_t>((d[0] << 4 | d[1]) | (d[2] << 4 | d[3]) << 8));
+        }
+        if (!ok) {
+            out.append(kOpen);
+            i = p + kOpen.size();
+            continue;
+        }
+        append_utf16(out, units);
+        i = end + kClose.size();
+    }
+    out.append(text.substr(i));
+    return out;
+}
+
+std::string system_code_page() {
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const char* v = std::getenv(name);
+        if (v == nullptr || *v == '\0') continue;
+        std::string_view s(v);
+        return s.starts_with("zh") ? "GBK" : "WINDOWS-1252";
+    }
+    return "WINDOWS-1252";
+}
+
+std::string from_code_page(std::string_view bytes, const std::string& code_page) {
+    std::string out;
+    iconv_t cd = iconv_open("UTF-8", code_page.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No converter: keep ASCII, mark the rest.
+        for (char c : bytes) {
+            if (static_cast<unsigned char>(c) < 0x80)
+                out += c;
+            else
+                append_utf8(out, 0xFFFD);
+        }
+        return out;
+    }
+    std::string in(bytes);
+    char* src = in.data();
+    std::size_t left = in.size();
+    char buf[4096];
+    while (left > 0) {
+        char* dst = buf;
+        std::size_t room = sizeof buf;
+        std::size_t r = iconv(cd, &src, &left, &dst, &room);
+        out.append(buf, static_cast<std::size_t>(dst - buf));
+        if (r == static_cast<std::size_t>(-1)) {
+            if (errno == E2BIG) continue;
+            // An unmappable or cut-off byte: replace it and go on after it.
+            append_utf8(out, 0xFFFD);
+            ++src;
+            --left;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return out;
+}
+
+std::string decode_definition(std::string_view b) {
+    std::string text;
+    if (b.starts_with("\xEF\xBB\xBF")) {
+        b.remove_prefix(3);
+        text = is_valid_utf8(b) ? std::string(b) : from_code_page(b, system_code_page());
+    } else if (b.starts_with("\xFF\xFE")) {
+        text = from_utf16(b.substr(2), false);
+    } else if (b.starts_with("\xFE\xFF")) {
+        text = from_utf16(b.substr(2), true);
+    } else if (is_valid_utf8(b)) {
+        text = std::string(b);
+    } else {
+        text = from_code_page(b, system_code_page());
+    }
+    if (text.find("$$HEX") != std::string::npos) text = decode_hex_escapes(text);
+    // A NUL would end the text for C readers; it has no meaning in a definition.
+    std::erase(text, '\0');
+    return text;
+}
+
+bool read_definition_file(const std::filesystem::path& file, std::string& text,
+                          std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot open '" + file.string() + "'";
+        return false;
+    }
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        error = "cannot read '" + file.string() + "'";
+        return false;
+    }
+    text = decode_definition(bytes);
+    return true;
+}
+
+} // namespace fenqar::host

@@ -1,0 +1,489 @@
+#include "host/datawindow/report.h"
+
+#include "host/datawindow/convert.h"
+#include "host/datawindow/expression.h"
+#include "host/datawindow/library.h"
+#include "host/datawindow/report_internal.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+
+namespace fenqar::host {
+
+namespace {
+
+std::unique_ptr<ExpressionEvaluator>& evaluator_slot() {
+    static std::unique_ptr<ExpressionEvaluator> slot;
+    return slot;
+}
+
+} // namespace
+
+ExpressionEvaluator* expression_evaluator() {
+    return evaluator_slot().get();
+}
+
+void set_expression_evaluator(std::unique_ptr<ExpressionEvaluator> evaluator) {
+    evaluator_slot() = std::move(evaluator);
+}
+
+namespace detail {
+
+bool is_object_declaration(const Declaration& d) {
+    static const std::set<std::string, std::less<>> kObjects = {
+        "text",    "column", "compute",   "line",       "rectangle", "roundrectangle",
+        "ellipse", "oval",   "bitmap",    "report",     "graph",     "groupbox",
+        "button",  "ole",    "tableblob", "inkpicture", "animation", "webbrowser"};
+    static const std::set<std::string, std::less<>> kOthers = {
+        "datawindow", "header",     "summary",        "footer",     "detail",       "table",
+        "group",      "sparse",     "crosstab",       "data",       "htmltable",    "htmlgen",
+        "xhtmlgen",   "export.xml", "import.xml",     "export.pdf", "export.xhtml", "cssgen",
+        "xsltgen",    "jsgen",      "netscapelayers", "style",      "title",        "label",
+        "tree",       "richtext",   "pbselect"};
+    std::string k = d.kind();
+    if (kObjects.contains(k)) return true;
+    if (kOthers.contains(k) || k.starts_with("header[") || k.starts_with("trailer")) return false;
+    return d.find("band") != nullptr; // a kind of object a later painter added
+}
+
+std::string text_of(const SyntaxValue* v) {
+    if (v == nullptr) return {};
+    return v->is_list() ? write_value(*v) : v->text;
+}
+
+} // namespace detail
+
+using detail::text_of;
+
+ReportObject::~ReportObject() = default;
+
+// ---------------------------------------------------------------------------------------
+// Definition
+
+int ReportObject::create(std::string_view syntax, std::string* error) {
+    SyntaxError err;
+    auto def = parse_definition(syntax, err);
+    if (!def) {
+        if (error) *error = err.text();
+        return -1;
+    }
+    def_ = std::move(*def);
+    has_definition_ = true;
+    no_user_prompt_ = false;
+    crosstab_static_mode_ = false;
+    name_objects();
+    rebuild_index();
+    rows_ = rows_from_data(def_, nullptr);
+    // The rows now live in the buffer; the definition keeps no second copy of them.
+    std::erase_if(def_.declarations, [](const Declaration& d) { return d.kind() == "data"; });
+    rebuild_index();
+    current_row_ = rows_.empty() ? 0 : 1;
+    if (error) error->clear();
+    return 1;
+}
+
+void ReportObject::name_objects() {
+    std::set<std::string> used;
+    for (const auto& d : def_.declarations)
+        if (detail::is_object_declaration(d))
+            if (const SyntaxValue* n = d.find("name")) used.insert(lower(n->text));
+    int n = 0;
+    for (auto& d : def_.declarations) {
+        if (!detail::is_object_declaration(d)) continue;
+        ++n;
+        const SyntaxValue* name = d.find("name");
+        if (name != nullptr && !name->text.empty()) continue;
+        int k = n;
+        std::string gen;
+        do
+            gen = "obj_" + std::to_string(k++);
+        while (used.contains(gen));
+        used.insert(gen);
+        d.set("name", SyntaxValue::bare(gen));
+    }
+}
+
+void ReportObject::rebuild_index() {
+    columns_.clear();
+    object_decls_.clear();
+    for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
+        const Declaration& d = def_.declarations[i];
+        if (detail::is_object_declaration(d)) object_decls_.push_back(static_cast<int>(i));
+        if (d.kind() != "table") continue;
+        for (const auto& it : d.items) {
+            if (!iequals(it.key, "column") || !it.value.is_list()) continue;
+            Column c;
+            for (const auto& p : it.value.items) {
+                if (iequals(p.key, "name"))
+                    c.name = p.value.text;
+                else if (iequals(p.key, "type"))
+                    c.type_text = p.value.text;
+            }
+            c.type = value_type_of(c.type_text);
+            columns_.push_back(std::move(c));
+        }
+    }
+}
+
+std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& def,
+                                                             std::string* /*error*/) {
+    std::vector<std::vector<Value>> rows;
+    if (columns_.empty()) return rows;
+    std::vector<const SyntaxValue*> values;
+    for (const auto& d : def.declarations)
+        if (d.kind() == "data")
+            for (const auto& it : d.items)
+                values.push_back(&it.value);
+    std::vector<Value> row;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        const SyntaxValue& v = *values[i];
+        const Column& col = columns_[row.size()];
+        std::string text = text_of(&v);
+        bool bare = v.form == SyntaxValue::Form::bare;
+        // A bare date-time may be split at its blank: join the time back.
+        if (bare && col.type == ValueType::datetime && i + 1 < values.size() &&
+            values[i + 1]->form == SyntaxValue::Form::bare && parse_date(text) &&
+            parse_time(values[i + 1]->text)) {
+            text += " " + values[++i]->text;
+        }
+        std::optional<Value> cellv;
+        if (bare && iequals(text, "null"))
+            cellv = Value::null(col.type);
+        else
+            cellv = from_text(text, col.type);
+        // A value of the wrong type in stored rows reads as null rather than refusing them.
+        row.push_back(cellv ? *cellv : Value::null(col.type));
+        if (row.size() == columns_.size()) rows.push_back(std::move(row)), row.clear();
+    }
+    if (!row.empty()) {
+        while (row.size() < columns_.size())
+            row.push_back(Value::null(columns_[row.size()].type));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+int ReportObject::load_data_object(std::string_view name) {
+    data_object_ = std::string(name);
+    std::string text, error;
+    if (DefinitionLibrary::instance().load(name, text, error) && create(text) == 1) return 1;
+    def_ = Definition{};
+    has_definition_ = false;
+    rows_.clear();
+    current_row_ = 0;
+    rebuild_index();
+    return -1;
+}
+
+int DataWindow::resize(int width, int height) {
+    if (width < 0 || height < 0) return -1;
+    width_ = width;
+    height_ = height;
+    return 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// Structure
+
+int ReportObject::column_number(std::string_view name) const {
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        if (iequals(columns_[i].name, name)) return static_cast<int>(i) + 1;
+    // A column object shown under a name of its own.
+    if (const Declaration* d = find_object(name); d && d->kind() == "column") {
+        if (auto id = parse_number(text_of(d->find("id")))) {
+            int n = static_cast<int>(*id);
+            if (n >= 1 && n <= column_count()) return n;
+        }
+    }
+    return 0;
+}
+
+std::string ReportObject::column_name(int column) const {
+    if (column < 1 || column > column_count()) return {};
+    return columns_[static_cast<std::size_t>(column) - 1].name;
+}
+
+ValueType ReportObject::column_type(int column) const {
+    if (column < 1 || column > column_count()) return ValueType::null_type;
+    return columns_[static_cast<std::size_t>(column) - 1].type;
+}
+
+const Declaration* ReportObject::find_object(std::string_view name) const {
+    for (int i : object_decls_) {
+        const Declaration& d = def_.declarations[static_cast<std::size_t>(i)];
+        if (const SyntaxValue* n = d.find("name"); n && iequals(n->text, name)) return &d;
+    }
+    return nullptr;
+}
+
+std::vector<const Declaration*> ReportObject::objects() const {
+    std::vector<const Declaration*> out;
+    for (int i : object_decls_)
+        out.push_back(&def_.declarations[static_cast<std::size_t>(i)]);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Rows
+
+long ReportObject::get_row() const {
+    if (rows_.empty()) return 0;
+    return std::clamp(current_row_, 1L, row_count());
+}
+
+int ReportObject::set_row(long row) {
+    if (row < 1 || row > row_count()) return -1;
+    current_row_ = row;
+    return 1;
+}
+
+long ReportObject::insert_row(long row) {
+    if (!has_definition_ || row < 0 || row > row_count()) return -1;
+    std::vector<Value> r;
+    r.reserve(columns_.size());
+    const Declaration* table = declaration("table");
+    std::size_t k = 0;
+    for (const Column& c : columns_) {
+        Value v = Value::null(c.type);
+        // A column's initial value from the table, when it has one.
+        if (table) {
+            std::size_t n = 0;
+            for (const auto& it : table->items) {
+                if (!iequals(it.key, "column") || !it.value.is_list()) continue;
+                if (n++ != k) continue;
+                for (const auto& p : it.value.items)
+                    if (iequals(p.key, "initial") && !iequals(p.value.text, "null"))
+                        if (auto iv = from_text(p.value.text, c.type)) v = *iv;
+                break;
+            }
+        }
+        r.push_back(std::move(v));
+        ++k;
+    }
+    long at = row == 0 ? row_count() + 1 : row;
+    rows_.insert(rows_.begin() + (at - 1), std::move(r));
+    if (current_row_ == 0) current_row_ = 1;
+    return at;
+}
+
+int ReportObject::delete_row(long row) {
+    if (row == 0) row = get_row();
+    if (row < 1 || row > row_count()) return -1;
+    rows_.erase(rows_.begin() + (row - 1));
+    if (current_row_ > row_count()) current_row_ = row_count();
+    return 1;
+}
+
+int ReportObject::reset() {
+    rows_.clear();
+    current_row_ = 0;
+    return 1;
+}
+
+long ReportObject::import_string(std::string_view text) {
+    if (!has_definition_ || columns_.empty()) return -1;
+    std::vector<std::vector<Value>> rows;
+    std::vector<Value> row;
+    std::string field;
+    bool quoted = false, any = false;
+    std::size_t i = 0;
+    auto end_field = [&]() -> bool {
+        if (row.size() < columns_.size()) {
+            const Column& c = columns_[row.size()];
+            std::optional<Value> v;
+            if (!quoted && field.empty())
+                v = Value::null(c.type);
+            else
+                v = from_text(field, c.type);
+            if (!v) return false;
+            row.push_back(std::move(*v));
+        }
+        field.clear();
+        quoted = false;
+        return true;
+    };
+    auto end_row = [&]() {
+        while (row.size() < columns_.size())
+            row.push_back(Value::null(columns_[row.size()].type));
+        rows.push_back(std::move(row));
+        row.clear();
+    };
+    while (i < text.size()) {
+        char c = text[i];
+        if (c == '"' && field.empty() && !quoted) {
+            // A quoted field: up to the lone closing quote.
+            quoted = any = true;
+            ++i;
+            while (i < text.size()) {
+                if (text[i] == '"') {
+                    if (i + 1 < text.size() && text[i + 1] == '"') {
+                        field += '"';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                field += text[i++];
+            }
+            continue;
+        }
+        if (c == '\t') {
+            if (!end_field()) return -4;
+            any = true;
+            ++i;
+            continue;
+        }
+        if (c == '\n' || c == '\r') {
+            if (any || !field.empty()) {
+                if (!end_field()) return -4;
+                end_row();
+            }
+            any = false;
+            i += (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ? 2 : 1;
+            continue;
+        }
+        field += c;
+        any = true;
+        ++i;
+    }
+    if (any || !field.empty()) {
+        if (!end_field()) return -4;
+        end_row();
+    }
+    if (rows.empty()) return -1;
+    for (auto& r : rows)
+        rows_.push_back(std::move(r));
+    if (current_row_ == 0) current_row_ = 1;
+    return static_cast<long>(rows.size());
+}
+
+std::string ReportObject::data_text() const {
+    std::string out;
+    for (std::size_t r = 0; r < rows_.size(); ++r) {
+        if (r) out += '\n';
+        for (std::size_t c = 0; c < rows_[r].size(); ++c) {
+            if (c) out += '\t';
+            const Value& v = rows_[r][c];
+            if (v.is_null()) continue;
+            std::string t = to_text(v);
+            bool quote =
+                v.type() == ValueType::string &&
+                (t.empty() || t.front() == '"' || t.find_first_of("\t\r\n") != std::string::npos);
+            if (!quote) {
+                out += t;
+                continue;
+            }
+            out += '"';
+            for (char ch : t) {
+                if (ch == '"') out += '"';
+                out += ch;
+            }
+            out += '"';
+        }
+    }
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------
+// Items
+
+const Value* ReportObject::cell(long row, int column) const {
+    if (row < 1 || row > row_count() || column < 1 || column > column_count()) return nullptr;
+    return &rows_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1];
+}
+
+Value ReportObject::item(long row, std::string_view column) const {
+    if (int n = column_number(column)) {
+        const Value* v = cell(row, n);
+        return v ? *v : Value();
+    }
+    const Declaration* d = find_object(column);
+    if (d == nullptr || d->kind() != "compute" || row < 1 || row > row_count()) return Value();
+    ExpressionEvaluator* e = expression_evaluator();
+    if (e == nullptr) return Value();
+    auto v = e->evaluate(*this, text_of(d->find("expression")), row);
+    return v ? *v : Value();
+}
+
+Value ReportObject::get_item(long row, std::string_view column) const {
+    return item(row, column);
+}
+
+Value ReportObject::data(long row, int column) const {
+    const Value* v = cell(row, column);
+    return v ? *v : Value();
+}
+
+namespace {
+
+template <class T>
+std::optional<T> typed(const Value& v, ValueType type) {
+    if (v.is_null()) return std::nullopt;
+    auto c = convert(v, type);
+    if (!c || c->is_null()) return std::nullopt;
+    if constexpr (std::is_same_v<T, std::string>)
+        return c->str();
+    else if constexpr (std::is_same_v<T, double>)
+        return c->num();
+    else if constexpr (std::is_same_v<T, Date>)
+        return c->date();
+    else if constexpr (std::is_same_v<T, Time>)
+        return c->time();
+    else
+        return c->datetime();
+}
+
+} // namespace
+
+std::optional<std::string> ReportObject::get_item_string(long row, std::string_view c) const {
+    return typed<std::string>(item(row, c), ValueType::string);
+}
+std::optional<std::string> ReportObject::get_item_string(long row, int c) const {
+    return typed<std::string>(data(row, c), ValueType::string);
+}
+std::optional<double> ReportObject::get_item_number(long row, std::string_view c) const {
+    return typed<double>(item(row, c), ValueType::number);
+}
+std::optional<double> ReportObject::get_item_number(long row, int c) const {
+    return typed<double>(data(row, c), ValueType::number);
+}
+std::optional<double> ReportObject::get_item_decimal(long row, std::string_view c) const {
+    return typed<double>(item(row, c), ValueType::decimal);
+}
+std::optional<double> ReportObject::get_item_decimal(long row, int c) const {
+    return typed<double>(data(row, c), ValueType::decimal);
+}
+std::optional<Date> ReportObject::get_item_date(long row, std::string_view c) const {
+    return typed<Date>(item(row, c), ValueType::date);
+}
+std::optional<Date> ReportObject::get_item_date(long row, int c) const {
+    return typed<Date>(data(row, c), ValueType::date);
+}
+std::optional<Time> ReportObject::get_item_time(long row, std::string_view c) const {
+    return typed<Time>(item(row, c), ValueType::time);
+}
+std::optional<Time> ReportObject::get_item_time(long row, int c) const {
+    return typed<Time>(data(row, c), ValueType::time);
+}
+std::optional<DateTime> ReportObject::get_item_datetime(long row, std::string_view c) const {
+    return typed<DateTime>(item(row, c), ValueType::datetime);
+}
+std::optional<DateTime> ReportObject::get_item_datetime(long row, int c) const {
+    return typed<DateTime>(data(row, c), ValueType::datetime);
+}
+
+int ReportObject::set_item(long row, std::string_view column, const Value& value) {
+    return set_item(row, column_number(column), value);
+}
+
+int ReportObject::set_item(long row, int column, const Value& value) {
+    if (cell(row, column) == nullptr) return -1;
+    auto v = convert(value, column_type(column));
+    if (!v) return -1;
+    rows_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1] = *v;
+    return 1;
+}
+
+} // namespace fenqar::host

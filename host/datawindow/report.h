@@ -1,0 +1,164 @@
+// The report objects of the host runtime. The DataWindow control, the DataStore and the
+// DataWindowChild share one engine, ReportObject: a definition (its source syntax tree),
+// properties through Describe and Modify, and a typed data buffer.
+#pragma once
+
+#include "host/datawindow/powerobject.h"
+#include "host/datawindow/syntax.h"
+#include "host/datawindow/value.h"
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace fenqar::host {
+
+class ReportObject : public PowerObject {
+public:
+    ~ReportObject() override;
+
+    // --- Definition ---------------------------------------------------------------------
+    // Replaces definition and rows by `syntax` (and the rows of its data sections). Answers 1,
+    // or -1 with the fault and its position in `error`, leaving the report as it was.
+    int create(std::string_view syntax, std::string* error = nullptr);
+    bool has_definition() const { return has_definition_; }
+    const Definition& definition() const { return def_; }
+
+    // --- Properties ---------------------------------------------------------------------
+    // One or more requests separated by blanks; answers separated by "\n". "!" answers an
+    // object or property that does not exist, "?" one that exists without a value.
+    std::string describe(std::string_view requests) const;
+    // `object.property=value` and `DataWindow.property=value` assignments separated by
+    // blanks, `create kind(...)` and `destroy name`; "" on success, else the error text
+    // (assignments before the faulty one stay made).
+    std::string modify(std::string_view requests);
+
+    // --- Data ---------------------------------------------------------------------------
+    long row_count() const { return static_cast<long>(rows_.size()); }
+    // The current row: 0 without rows.
+    long get_row() const;
+    int set_row(long row);
+    // Inserts an empty row before `row`, or appends one for 0; answers its number or -1.
+    long insert_row(long row);
+    // Deletes `row` (the current row for 0); 1 or -1.
+    int delete_row(long row);
+    int reset();
+    // Tab-separated values in the table's column order, rows ended by CR LF or LF; a field
+    // in double quotes may hold tabs and line ends ("" stands for one quote). Empty fields are
+    // null. Answers the rows imported, -1 when the text holds no row, -4 when a value does
+    // not convert to its column's type (then nothing is imported).
+    long import_string(std::string_view text);
+    // The rows as import_string reads them (DataWindow.Data).
+    std::string data_text() const;
+
+    // Typed item access by column name or number (1-based); absent for a null item and for
+    // an item that does not exist. Values convert between types as the runtime converts
+    // them. A computed field is read by name through the expression evaluator.
+    std::optional<std::string> get_item_string(long row, std::string_view column) const;
+    std::optional<std::string> get_item_string(long row, int column) const;
+    std::optional<double> get_item_number(long row, std::string_view column) const;
+    std::optional<double> get_item_number(long row, int column) const;
+    std::optional<double> get_item_decimal(long row, std::string_view column) const;
+    std::optional<double> get_item_decimal(long row, int column) const;
+    std::optional<Date> get_item_date(long row, std::string_view column) const;
+    std::optional<Date> get_item_date(long row, int column) const;
+    std::optional<Time> get_item_time(long row, std::string_view column) const;
+    std::optional<Time> get_item_time(long row, int column) const;
+    std::optional<DateTime> get_item_datetime(long row, std::string_view column) const;
+    std::optional<DateTime> get_item_datetime(long row, int column) const;
+    // The dynamically typed item (Object.Data[row, column]); an untyped null when absent.
+    Value get_item(long row, std::string_view column) const;
+    Value data(long row, int column) const;
+    // Stores `value` converted to the column's type; 1, or -1 when the row or column does
+    // not exist or the value does not convert.
+    int set_item(long row, std::string_view column, const Value& value);
+    int set_item(long row, int column, const Value& value);
+
+    // --- Structure ----------------------------------------------------------------------
+    int column_count() const { return static_cast<int>(columns_.size()); }
+    // Column number of a table column or of a column object's name; 0 when none.
+    int column_number(std::string_view name) const;
+    std::string column_name(int column) const;
+    ValueType column_type(int column) const;
+    // The declaration of the object named `name` (case-insensitive), or nullptr.
+    const Declaration* find_object(std::string_view name) const;
+    // Object declarations in definition order.
+    std::vector<const Declaration*> objects() const;
+
+protected:
+    ReportObject() = default;
+    // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition.
+    int load_data_object(std::string_view name);
+    const std::string& data_object_name() const { return data_object_; }
+
+private:
+    struct Column {
+        std::string name;
+        std::string type_text; // as the definition writes it, e.g. "char(20)"
+        ValueType type = ValueType::string;
+    };
+
+    void rebuild_index();
+    void name_objects();
+    std::vector<std::vector<Value>> rows_from_data(const Definition& def, std::string* error);
+    const Value* cell(long row, int column) const;
+    Value item(long row, std::string_view column) const;
+
+    // Describe and Modify, in describe.cpp.
+    std::string describe_one(std::string_view request) const;
+    std::string describe_report(std::string_view path) const;
+    std::string describe_band(std::string_view band, std::string_view prop) const;
+    std::string describe_object(std::string_view name, std::string_view prop) const;
+    std::string evaluate_request(std::string_view request) const;
+    std::string modify_one(std::string_view target, std::string_view value_text);
+    std::string modify_report(std::string_view path, const SyntaxValue& v);
+    std::string modify_create(std::string_view text);
+    std::string modify_destroy(std::string_view name);
+    std::string bands_text() const;
+    std::string data_section() const;
+    const Declaration* declaration(std::string_view kind) const;
+    Declaration& declaration_for_update(std::string_view kind);
+    const Declaration* group(int level) const;
+
+    Definition def_;
+    bool has_definition_ = false;
+    std::vector<Column> columns_;
+    std::vector<int> object_decls_; // indices into def_.declarations
+    std::vector<std::vector<Value>> rows_;
+    long current_row_ = 0;
+    bool no_user_prompt_ = false;
+    bool crosstab_static_mode_ = false;
+    std::string data_object_;
+};
+
+// The DataWindow control: a report shown in a window, with its size.
+class DataWindow : public ReportObject {
+public:
+    int type_of() const override { return static_cast<int>(ReportKind::datawindow); }
+    const std::string& data_object() const { return data_object_name(); }
+    // Loads NAME.srd from the library of definitions; 1, or -1 when it cannot.
+    int set_data_object(std::string_view name) { return load_data_object(name); }
+    int width() const { return width_; }
+    int height() const { return height_; }
+    int resize(int width, int height);
+
+private:
+    int width_ = 0, height_ = 0;
+};
+
+// A report without a window.
+class DataStore : public ReportObject {
+public:
+    int type_of() const override { return static_cast<int>(ReportKind::datastore); }
+    const std::string& data_object() const { return data_object_name(); }
+    int set_data_object(std::string_view name) { return load_data_object(name); }
+};
+
+// A report reached inside another report (a nested report or drop-down list).
+class DataWindowChild : public ReportObject {
+public:
+    int type_of() const override { return static_cast<int>(ReportKind::datawindowchild); }
+};
+
+} // namespace fenqar::host
