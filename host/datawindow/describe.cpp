@@ -1,6 +1,6 @@
 // Describe and Modify of the report engine.
 #include "host/datawindow/convert.h"
-#include "host/datawindow/expression.h"
+#include "host/datawindow/expr/expression.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_internal.h"
 
@@ -11,6 +11,26 @@
 namespace fenqar::host {
 
 using detail::text_of;
+
+namespace detail {
+
+// The column's edit style, from the properties of the style it was given.
+std::string edit_style(const Declaration& d) {
+    if (const SyntaxValue* s = d.find("edit.style")) return lower(s->text);
+    static const char* const kStyles[] = {"editmask", "ddlb",         "dddw",
+                                          "checkbox", "radiobuttons", "edit"};
+    for (const char* style : kStyles) {
+        std::string prefix = std::string(style) + ".";
+        for (const auto& it : d.items)
+            if (lower(it.key).starts_with(prefix) || (it.value.is_list() && iequals(it.key, style)))
+                return style;
+    }
+    return "edit";
+}
+
+} // namespace detail
+
+using detail::edit_style;
 
 namespace {
 
@@ -47,6 +67,26 @@ std::vector<std::string_view> split_requests(std::string_view s) {
             else if (c == ')' && depth > 0)
                 --depth;
             ++i;
+        }
+        // "Evaluate (" may have blanks before its parenthesis.
+        std::size_t j = i;
+        while (j < s.size() && is_blank(s[j]))
+            ++j;
+        if (depth == 0 && j < s.size() && s[j] == '(' &&
+            iequals(s.substr(start, i - start), "evaluate")) {
+            i = j;
+            while (i < s.size() && (depth > 0 || !is_blank(s[i]) || i == j)) {
+                char c = s[i];
+                if (c == '"' || c == '\'') {
+                    i = skip_quoted(s, i);
+                    continue;
+                }
+                if (c == '(')
+                    ++depth;
+                else if (c == ')' && depth > 0)
+                    --depth;
+                ++i;
+            }
         }
         out.push_back(s.substr(start, i - start));
     }
@@ -157,20 +197,6 @@ const std::map<std::string, Default, std::less<>>& object_defaults() {
     return m;
 }
 
-// The column's edit style, from the properties of the style it was given.
-std::string edit_style(const Declaration& d) {
-    if (const SyntaxValue* s = d.find("edit.style")) return lower(s->text);
-    static const char* const kStyles[] = {"editmask", "ddlb",         "dddw",
-                                          "checkbox", "radiobuttons", "edit"};
-    for (const char* style : kStyles) {
-        std::string prefix = std::string(style) + ".";
-        for (const auto& it : d.items)
-            if (lower(it.key).starts_with(prefix) || (it.value.is_list() && iequals(it.key, style)))
-                return style;
-    }
-    return "edit";
-}
-
 std::string margin_default(const std::string& units, bool horizontal) {
     if (units == "1") return "24";
     if (units == "2") return "250";
@@ -239,35 +265,28 @@ std::string ReportObject::describe_one(std::string_view request) const {
 }
 
 std::string ReportObject::evaluate_request(std::string_view s) const {
-    // ( 'expression' , row )
+    if (auto req = expr::parse_evaluate_request(std::string("evaluate") + std::string(s)))
+        return evaluate_text(req->expression, req->row);
+    // An expression in double quotes that holds double quotes of its own, as some callers
+    // write it unescaped: the expression runs up to the last quote before ", row )".
     std::size_t i = 1;
-    auto blanks = [&] {
-        while (i < s.size() && is_blank(s[i]))
-            ++i;
-    };
-    blanks();
-    if (i >= s.size() || (s[i] != '\'' && s[i] != '"')) return "!";
-    std::size_t end = skip_quoted(s, i);
-    SyntaxError err;
-    auto expr = parse_value(s.substr(i, end - i), err);
-    if (!expr) return "!";
-    i = end;
-    blanks();
-    if (i >= s.size() || s[i] != ',') return "!";
-    ++i;
-    blanks();
-    std::size_t start = i;
-    if (i < s.size() && s[i] == '-') ++i;
-    while (i < s.size() && s[i] >= '0' && s[i] <= '9')
+    while (i < s.size() && is_blank(s[i]))
         ++i;
-    auto row = parse_number(s.substr(start, i - start));
-    blanks();
-    if (!row || i >= s.size() || s[i] != ')' || i + 1 != s.size()) return "!";
-    ExpressionEvaluator* e = expression_evaluator();
-    if (e == nullptr || !has_definition_) return "!";
-    auto v = e->evaluate(*this, expr->text, static_cast<long>(*row));
-    if (!v) return "!";
-    return to_text(*v);
+    if (i >= s.size() || (s[i] != '\'' && s[i] != '"')) return "!";
+    const char quote = s[i];
+    std::size_t end = s.size();
+    while (end > 0 && is_blank(s[end - 1]))
+        --end;
+    if (end == 0 || s[end - 1] != ')') return "!";
+    std::size_t comma = s.rfind(',', end - 1);
+    if (comma == std::string_view::npos || comma <= i) return "!";
+    auto row = parse_number(s.substr(comma + 1, end - 1 - comma - 1));
+    std::size_t close = comma;
+    while (close > i && is_blank(s[close - 1]))
+        --close;
+    if (!row || close <= i + 1 || s[close - 1] != quote || *row != static_cast<long>(*row))
+        return "!";
+    return evaluate_text(s.substr(i + 1, close - 1 - (i + 1)), static_cast<long>(*row));
 }
 
 const Declaration* ReportObject::declaration(std::string_view kind) const {
@@ -500,11 +519,7 @@ std::string ReportObject::describe_object(std::string_view name, std::string_vie
             return col > 0 ? lower(columns_[static_cast<std::size_t>(col) - 1].type_text) : "!";
         if (p == "edit.style") return edit_style(*d);
     }
-    if (kind == "compute" && p == "coltype") {
-        ExpressionEvaluator* e = expression_evaluator();
-        std::string t = e ? e->result_type(*this, text_of(d->find("expression"))) : "";
-        return t.empty() ? "!" : t;
-    }
+    if (kind == "compute" && p == "coltype") return computed_type(text_of(d->find("expression")));
     if (const SyntaxValue* v = d->find(p)) return answer(v, p);
     if (const SyntaxValue* v = from_table(p)) return answer(v, p);
     const auto& defaults = object_defaults();
@@ -531,6 +546,8 @@ bool starts_word(std::string_view s, std::size_t i, std::string_view word) {
 
 std::string ReportObject::modify(std::string_view s) {
     if (!has_definition_) return "Line 1 Column 1: the report has no definition";
+    // Any change may touch computed fields, groups or names: compile everything anew.
+    touch(true);
     std::size_t i = 0;
     while (true) {
         while (i < s.size() && is_blank(s[i]))

@@ -1,6 +1,9 @@
-// The root of the host's objects: every object answers its type (the host's TypeOf) and can be
-// tested for validity (the host's IsValid) through any reference that outlived it.
+// The report objects' place among the host's objects: every host object answers its type (the
+// host's TypeOf) and can be tested for validity (the host's IsValid) through any reference
+// that outlived it; the report objects answer the kinds below.
 #pragma once
+
+#include "host/ui/object.h"
 
 #include <cstdint>
 
@@ -13,33 +16,32 @@ enum class ReportKind : int {
     datawindowchild = 19,
 };
 
-class PowerObject {
+// The root of the runtime's objects that the system may be handed as "any object".
+class PowerObject : public ui::HostObject {
 public:
-    PowerObject();
-    virtual ~PowerObject();
-    PowerObject(const PowerObject&) = delete;
-    PowerObject& operator=(const PowerObject&) = delete;
+    PowerObject() = default;
+    ~PowerObject() override = default;
 
     // The host's TypeOf.
-    virtual int type_of() const = 0;
+    int type_of() const override = 0;
     // Distinct for every object ever created, so a stale reference is never mistaken for a
     // new object at the same address.
-    uint64_t id() const { return id_; }
-
-private:
-    uint64_t id_;
+    uint64_t id() const { return object_id(); }
 };
 
 // The host's IsValid: true while `object` is alive. A null pointer is not valid.
-bool is_valid(const PowerObject* object);
+bool is_valid(const ui::HostObject* object);
+
+// True when an object with this address and id is alive.
+bool is_alive(const ui::HostObject* object, uint64_t id);
 
 // A reference that does not own its object and knows when the object is gone.
 template <class T>
 class ObjectRef {
 public:
     ObjectRef() = default;
-    ObjectRef(T* object) : object_(object), id_(object ? object->id() : 0) {}
-    bool valid() const;
+    ObjectRef(T* object) : object_(object), id_(object ? object->object_id() : 0) {}
+    bool valid() const { return object_ != nullptr && is_alive(object_, id_); }
     // The object, or nullptr once it is gone.
     T* get() const { return valid() ? object_ : nullptr; }
 
@@ -47,13 +49,5 @@ private:
     T* object_ = nullptr;
     uint64_t id_ = 0;
 };
-
-// True when an object with this address and id is alive.
-bool is_alive(const PowerObject* object, uint64_t id);
-
-template <class T>
-bool ObjectRef<T>::valid() const {
-    return object_ != nullptr && is_alive(object_, id_);
-}
 
 } // namespace fenqar::host

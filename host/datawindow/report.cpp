@@ -1,8 +1,8 @@
 #include "host/datawindow/report.h"
 
 #include "host/datawindow/convert.h"
-#include "host/datawindow/expression.h"
 #include "host/datawindow/library.h"
+#include "host/datawindow/report_context.h"
 #include "host/datawindow/report_internal.h"
 
 #include <algorithm>
@@ -10,23 +10,6 @@
 #include <set>
 
 namespace fenqar::host {
-
-namespace {
-
-std::unique_ptr<ExpressionEvaluator>& evaluator_slot() {
-    static std::unique_ptr<ExpressionEvaluator> slot;
-    return slot;
-}
-
-} // namespace
-
-ExpressionEvaluator* expression_evaluator() {
-    return evaluator_slot().get();
-}
-
-void set_expression_evaluator(std::unique_ptr<ExpressionEvaluator> evaluator) {
-    evaluator_slot() = std::move(evaluator);
-}
 
 namespace detail {
 
@@ -75,10 +58,12 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     name_objects();
     rebuild_index();
     rows_ = rows_from_data(def_, nullptr);
+    filtered_.clear();
     // The rows now live in the buffer; the definition keeps no second copy of them.
     std::erase_if(def_.declarations, [](const Declaration& d) { return d.kind() == "data"; });
     rebuild_index();
     current_row_ = rows_.empty() ? 0 : 1;
+    touch(true);
     if (error) error->clear();
     return 1;
 }
@@ -171,8 +156,19 @@ int ReportObject::load_data_object(std::string_view name) {
     def_ = Definition{};
     has_definition_ = false;
     rows_.clear();
+    filtered_.clear();
     current_row_ = 0;
     rebuild_index();
+    touch(true);
+    return -1;
+}
+
+int ReportObject::get_child(std::string_view /*name*/, DataWindowChild*& child) {
+    child = nullptr;
+    return -1;
+}
+
+int ReportObject::clipboard(std::string_view /*name*/) const {
     return -1;
 }
 
@@ -264,6 +260,7 @@ long ReportObject::insert_row(long row) {
     long at = row == 0 ? row_count() + 1 : row;
     rows_.insert(rows_.begin() + (at - 1), std::move(r));
     if (current_row_ == 0) current_row_ = 1;
+    touch();
     return at;
 }
 
@@ -272,12 +269,15 @@ int ReportObject::delete_row(long row) {
     if (row < 1 || row > row_count()) return -1;
     rows_.erase(rows_.begin() + (row - 1));
     if (current_row_ > row_count()) current_row_ = row_count();
+    touch();
     return 1;
 }
 
 int ReportObject::reset() {
     rows_.clear();
+    filtered_.clear();
     current_row_ = 0;
+    touch();
     return 1;
 }
 
@@ -356,6 +356,7 @@ long ReportObject::import_string(std::string_view text) {
     for (auto& r : rows)
         rows_.push_back(std::move(r));
     if (current_row_ == 0) current_row_ = 1;
+    touch();
     return static_cast<long>(rows.size());
 }
 
@@ -401,10 +402,8 @@ Value ReportObject::item(long row, std::string_view column) const {
     }
     const Declaration* d = find_object(column);
     if (d == nullptr || d->kind() != "compute" || row < 1 || row > row_count()) return Value();
-    ExpressionEvaluator* e = expression_evaluator();
-    if (e == nullptr) return Value();
-    auto v = e->evaluate(*this, text_of(d->find("expression")), row);
-    return v ? *v : Value();
+    auto f = context_->find(column);
+    return f ? context_->item(*f, row) : Value();
 }
 
 Value ReportObject::get_item(long row, std::string_view column) const {
@@ -483,6 +482,7 @@ int ReportObject::set_item(long row, int column, const Value& value) {
     auto v = convert(value, column_type(column));
     if (!v) return -1;
     rows_[static_cast<std::size_t>(row) - 1][static_cast<std::size_t>(column) - 1] = *v;
+    touch();
     return 1;
 }
 

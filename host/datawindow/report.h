@@ -3,16 +3,25 @@
 // properties through Describe and Modify, and a typed data buffer.
 #pragma once
 
+#include "host/datawindow/expr/expression.h"
 #include "host/datawindow/powerobject.h"
 #include "host/datawindow/syntax.h"
 #include "host/datawindow/value.h"
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fenqar::host {
+
+class DataWindowChild;
+
+namespace detail {
+class ReportContext;
+}
 
 class ReportObject : public PowerObject {
 public:
@@ -54,7 +63,7 @@ public:
 
     // Typed item access by column name or number (1-based); absent for a null item and for
     // an item that does not exist. Values convert between types as the runtime converts
-    // them. A computed field is read by name through the expression evaluator.
+    // them. A computed field is read by name: its expression evaluated at the row.
     std::optional<std::string> get_item_string(long row, std::string_view column) const;
     std::optional<std::string> get_item_string(long row, int column) const;
     std::optional<double> get_item_number(long row, std::string_view column) const;
@@ -75,6 +84,62 @@ public:
     int set_item(long row, std::string_view column, const Value& value);
     int set_item(long row, int column, const Value& value);
 
+    // The text an item shows: its value formatted with the object's display format (an
+    // edit-mask column with its mask), the default text where the format is general; "" for
+    // a null item or one that does not exist.
+    std::string get_item_text(long row, std::string_view column) const;
+    // LookUpDisplay: the display value of a code-table column (edit, edit mask, drop-down
+    // list, radio buttons, check box) for the stored value; the stored value's text where the
+    // table has no entry for it; nullopt for a null item or an unknown column.
+    std::optional<std::string> lookup_display(long row, std::string_view column) const;
+    // RowHeight(): the detail band's height at `row` in report units; auto-sized objects and
+    // bands grow to their measured text. Row 0 answers the band's defined height.
+    long row_height(long row) const;
+
+    // GetChild: the report of a drop-down DataWindow column or of a nested report object;
+    // 1 with `child` set, or -1 with `child` null. Child reports are not built yet: always -1.
+    int get_child(std::string_view name, DataWindowChild*& child);
+    // Clipboard: copies the picture of graph `name`; 1, or -1. Graphs are not rendered yet:
+    // always -1.
+    int clipboard(std::string_view name) const;
+
+    // --- Expressions --------------------------------------------------------------------
+    // The value of `expression` at `row` (0: no current row). Each distinct text is compiled
+    // once while the definition stays the same.
+    expr::Evaluation evaluate(std::string_view expression, long row) const;
+    // Describe("Evaluate(...)")'s answer: the value's default text, or "!".
+    std::string evaluate_text(std::string_view expression, long row) const;
+    // ColType of a computed field as its expression's type: "number", "decimal", "char(n)",
+    // "date", "time", "datetime"; "!" when the expression cannot be evaluated.
+    std::string computed_type(std::string_view expression) const;
+    // The host locale's patterns, which named formats and default texts follow.
+    const expr::Locale& locale() const;
+    // Changes with every change of the data, the order, the filter or the groups.
+    uint64_t data_version() const { return version_; }
+
+    // --- Rows: find, sort, filter, groups ----------------------------------------------
+    // The first row from `start` towards `end` (backwards when start > end) at which
+    // `expression` is true; 0 when none, -1 for an expression that is not valid.
+    long find(std::string_view expression, long start, long end) const;
+    // Sort criteria "name A, #2 D, expression A" (A ascending, the default; D descending);
+    // 1, or -1 when a criterion is not valid (the criteria stay as they were).
+    int set_sort(std::string_view criteria);
+    // Orders the rows by the criteria (the definition's sort= until SetSort): nulls first,
+    // ties in their previous order; 1, or -1 when a criterion cannot be evaluated.
+    int sort();
+    // The filter expression, "" for none; 1, or -1 when it is not valid.
+    int set_filter(std::string_view expression);
+    // Moves the rows that fail the filter to the filter buffer and brings back those that now
+    // pass (after the others); 1, or -1 when the filter cannot be evaluated.
+    int filter();
+    long filtered_count() const { return static_cast<long>(filtered_.size()); }
+    // Recomputes the group breaks; 1.
+    int group_calc();
+    // The first row at or after `row` that begins a group of `level` (the first row begins
+    // every group); 0 when none, -1 for a level or row that does not exist.
+    long find_group_change(long row, int level) const;
+    int group_levels() const;
+
     // --- Structure ----------------------------------------------------------------------
     int column_count() const { return static_cast<int>(columns_.size()); }
     // Column number of a table column or of a column object's name; 0 when none.
@@ -87,12 +152,20 @@ public:
     std::vector<const Declaration*> objects() const;
 
 protected:
-    ReportObject() = default;
+    ReportObject();
+    // The display value of a drop-down DataWindow column, from its child report; nullopt
+    // gives the stored value.
+    virtual std::optional<std::string> dddw_display(const Declaration& /*column*/,
+                                                    const Value& /*value*/) const {
+        return std::nullopt;
+    }
     // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition.
     int load_data_object(std::string_view name);
     const std::string& data_object_name() const { return data_object_; }
 
 private:
+    friend class detail::ReportContext;
+
     struct Column {
         std::string name;
         std::string type_text; // as the definition writes it, e.g. "char(20)"
@@ -103,6 +176,12 @@ private:
     void name_objects();
     std::vector<std::vector<Value>> rows_from_data(const Definition& def, std::string* error);
     const Value* cell(long row, int column) const;
+    // Marks a change of the data, order or groups; a change of the definition also drops
+    // the compiled expressions.
+    void touch(bool definition = false);
+    const Declaration* column_object(int column) const;
+    // A property of the table's entry for `column`, or nullptr.
+    const SyntaxValue* table_column_property(int column, std::string_view key) const;
     Value item(long row, std::string_view column) const;
 
     // Describe and Modify, in describe.cpp.
@@ -126,7 +205,10 @@ private:
     std::vector<Column> columns_;
     std::vector<int> object_decls_; // indices into def_.declarations
     std::vector<std::vector<Value>> rows_;
+    std::vector<std::vector<Value>> filtered_; // the filter buffer
     long current_row_ = 0;
+    uint64_t version_ = 1;
+    std::unique_ptr<detail::ReportContext> context_;
     bool no_user_prompt_ = false;
     bool crosstab_static_mode_ = false;
     std::string data_object_;

@@ -14,4 +14,7 @@ bool is_object_declaration(const Declaration& d);
 // A property's text: a scalar's text, a list in its written form; "" for none.
 std::string text_of(const SyntaxValue* v);
 
+// A column object's edit style: edit, editmask, ddlb, dddw, checkbox or radiobuttons.
+std::string edit_style(const Declaration& d);
+
 } // namespace fenqar::host::detail

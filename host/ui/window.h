@@ -43,6 +43,7 @@ private:
 class Picture : public Control {
 public:
     Picture(Window& parent, std::string name) : Control(parent, std::move(name)) {}
+    int type_of() const override { return static_cast<int>(ObjectKind::picture); }
     std::string PictureName; // not checked: a missing file shows nothing
     bool OriginalSize = true;
 };
@@ -50,6 +51,7 @@ public:
 class StaticText : public Control {
 public:
     StaticText(Window& parent, std::string name) : Control(parent, std::move(name)) {}
+    int type_of() const override { return static_cast<int>(ObjectKind::statictext); }
     std::string Text;
 };
 
@@ -57,6 +59,7 @@ public:
 class CommandButton : public Control {
 public:
     CommandButton(Window& parent, std::string name) : Control(parent, std::move(name)) {}
+    int type_of() const override { return static_cast<int>(ObjectKind::commandbutton); }
     std::string Text;
     bool Default = false;
     bool Cancel = false; // pressed by Esc, Ctrl-C and a close request from outside
@@ -68,6 +71,7 @@ public:
 class HProgressBar : public Control {
 public:
     HProgressBar(Window& parent, std::string name) : Control(parent, std::move(name)) {}
+    int type_of() const override { return static_cast<int>(ObjectKind::hprogressbar); }
     int Position() const { return position_; }
     void Position(int position);
     int MinPosition() const { return min_; }
@@ -93,6 +97,7 @@ public:
     ~Window() override;
 
     const std::string& ClassName() const { return class_name_; }
+    int type_of() const override { return static_cast<int>(ObjectKind::window); }
     bool IsOpen() const { return open_; }
     int Hide();
     int Show();

@@ -43,4 +43,39 @@ TEST(DatawindowDescribeCommand, ReportsFaultsWithTheirPosition) {
     EXPECT_EQ(usage.exit_code, 2);
 }
 
+TEST(DatawindowDescribeCommand, ImportsRowsBeforeTheRequests) {
+    fenqar::test::TempDir dir;
+    auto rows = dir / "rows.txt";
+    {
+        FILE* f = std::fopen(rows.c_str(), "w");
+        std::fputs("30\tDan\t50\t3\r\n30\tEve\t25.5\t3\n", f);
+        std::fclose(f);
+    }
+    auto r = run({(bin_dir() / "fenqar").string(), "describe", "--import", rows.string(),
+                  fixture("d_group.srd"), "Evaluate('rowcount()', 0)", "Evaluate('c_dept', 5)",
+                  "Evaluate('emp_name', 4)", "Evaluate('nosuch', 1)"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "5\n75.5\nDan\n!\n");
+    // The option may follow the definition as well.
+    auto after = run({(bin_dir() / "fenqar").string(), "describe", fixture("d_group.srd"),
+                      "--import", rows.string(), "Evaluate('sum(salary for all)', 0)"});
+    EXPECT_EQ(after.out, "3476\n");
+    auto bad = dir / "bad.txt";
+    {
+        FILE* f = std::fopen(bad.c_str(), "w");
+        std::fputs("x\tDan\t50\t3\n", f);
+        std::fclose(f);
+    }
+    auto refused = run({(bin_dir() / "fenqar").string(), "describe", "--import", bad.string(),
+                        fixture("d_group.srd"), "DataWindow.Units"});
+    EXPECT_EQ(refused.exit_code, 1);
+    EXPECT_EQ(refused.out, "");
+    auto missing = run({(bin_dir() / "fenqar").string(), "describe", "--import",
+                        (dir / "none.txt").string(), fixture("d_group.srd")});
+    EXPECT_EQ(missing.exit_code, 1);
+    auto usage =
+        run({(bin_dir() / "fenqar").string(), "describe", fixture("d_group.srd"), "--import"});
+    EXPECT_EQ(usage.exit_code, 2);
+}
+
 } // namespace

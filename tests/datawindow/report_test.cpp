@@ -1,7 +1,7 @@
 // The report objects: kinds, Describe and Modify, the data buffer and the library.
 #include "host/datawindow/convert.h"
-#include "host/datawindow/expression.h"
 #include "host/datawindow/library.h"
+#include "host/ui/window.h"
 #include "tests/datawindow/fixture.h"
 
 #include <fstream>
@@ -112,7 +112,7 @@ const DescribeCase kDescribe[] = {
     {"d_tabular", "#3.Name", "!"},
     {"d_tabular", "c_total.Type", "compute"},
     {"d_tabular", "c_total.Expression", "sum(emp_id for all)"},
-    {"d_tabular", "c_total.ColType", "!"}, // typed by the expression language
+    {"d_tabular", "c_total.ColType", "number"}, // typed by its expression
     {"d_tabular", "c_total.Color", "0"},
     {"d_tabular", "l_1.Type", "line"},
     {"d_tabular", "l_1.X2", "900"},
@@ -124,7 +124,7 @@ const DescribeCase kDescribe[] = {
     {"d_tabular", "obj_6.Font.Face", "!"},
     {"d_tabular", "nosuch.X", "!"},
     {"d_tabular", "emp_name.NoSuchProperty", "!"},
-    {"d_tabular", "Evaluate('1 + 1', 1)", "!"},
+    {"d_tabular", "Evaluate('1 + 1', 1)", "2"},
     // grid: units in pixels, autosize detail, edit masks, tokens without blanks
     {"d_grid", "DataWindow.Processing", "1"},
     {"d_grid", "DataWindow.Units", "1"},
@@ -551,35 +551,30 @@ TEST(DatawindowReport, DataObjectLoadsFromTheLibrary) {
     lib.set_folders(saved);
 }
 
-// Stands in for the expression language.
-class FakeEvaluator : public ExpressionEvaluator {
-public:
-    std::optional<Value> evaluate(const ReportObject& r, std::string_view e, long row) override {
-        if (e == "sum(emp_id for all)") return Value(3);
-        if (e == "1 + 1") return Value(2);
-        if (e == "emp_name") return Value(r.get_item_string(row, "emp_name").value_or(""));
-        return std::nullopt;
-    }
-    std::string result_type(const ReportObject&, std::string_view e) override {
-        return e.starts_with("sum(") ? "number" : "";
-    }
-};
-
-TEST(DatawindowReport, ExpressionsAreAnsweredThroughTheEvaluator) {
-    DataStore ds;
-    load(ds, "d_tabular");
-    EXPECT_FALSE(ds.get_item_number(1, "c_total"));
-    set_expression_evaluator(std::make_unique<FakeEvaluator>());
-    EXPECT_EQ(ds.describe("Evaluate('1 + 1', 1)"), "2");
-    EXPECT_EQ(ds.describe("evaluate(\"emp_name\",2 )"), "Bob");
-    EXPECT_EQ(ds.describe("Evaluate('nosuch', 1)"), "!");
-    EXPECT_EQ(ds.describe("Evaluate('1 + 1')"), "!");
-    EXPECT_EQ(ds.describe("c_total.ColType"), "number");
-    EXPECT_EQ(ds.get_item_number(1, "c_total").value_or(0), 3);
-    EXPECT_EQ(ds.get_item_string(2, "c_total").value_or(""), "3");
-    EXPECT_FALSE(ds.get_item_number(3, "c_total"));
-    set_expression_evaluator(nullptr);
-    EXPECT_EQ(ds.describe("Evaluate('1 + 1', 1)"), "!");
+TEST(DatawindowReport, ReportsAreHostObjectsLikeEveryOther) {
+    ui::Window w("w_test");
+    ui::StaticText st(w, "st_1");
+    ui::NonVisualObject nvo;
+    auto ds = std::make_unique<DataStore>();
+    const ui::HostObject* objects[] = {&w, &st, &nvo, ds.get()};
+    for (const ui::HostObject* o : objects)
+        EXPECT_TRUE(is_valid(o));
+    EXPECT_EQ(w.type_of(), static_cast<int>(ui::ObjectKind::window));
+    EXPECT_EQ(st.type_of(), static_cast<int>(ui::ObjectKind::statictext));
+    EXPECT_EQ(nvo.type_of(), static_cast<int>(ui::ObjectKind::nonvisualobject));
+    for (const ui::HostObject* o : {objects[0], objects[1], objects[2]})
+        EXPECT_TRUE(o->type_of() < 17 || o->type_of() > 19);
+    // A report carries events by name, as the database events will need.
+    long seen = 0;
+    ds->define_event("retrievestart", [&](ui::EventArgs&) { return ++seen; });
+    long result = 0;
+    EXPECT_EQ(ui::TriggerEvent(ds.get(), "RetrieveStart", {}, &result), 1);
+    EXPECT_EQ(result, 1);
+    const ui::HostObject* gone = ds.get();
+    ObjectRef<ui::HostObject> ref(ds.get());
+    ds.reset();
+    EXPECT_FALSE(is_valid(gone));
+    EXPECT_FALSE(ref.valid());
 }
 
 TEST(DatawindowReport, ConversionsOfText) {

@@ -443,6 +443,10 @@ private:
         Value a, b;
         if (!eval(*n.kids[0], row, a) || !eval(*n.kids[1], row, b)) return false;
         if (n.op == Op::add && (is_string(a) || is_string(b))) {
+            // A number joins a string as its text: the painter's own page field reads
+            // 'Page ' + page() + ' of ' + pageCount().
+            if (!a.is_null() && is_number(a)) a = Value(default_text(a, ctx_.locale()));
+            if (!b.is_null() && is_number(b)) b = Value(default_text(b, ctx_.locale()));
             if ((!a.is_null() && !is_string(a)) || (!b.is_null() && !is_string(b)))
                 return fail(Status::type_mismatch);
             if (a.is_null() || b.is_null()) {

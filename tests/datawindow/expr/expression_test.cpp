@@ -120,7 +120,7 @@ TEST(Expression, NullPropagation) {
 TEST(Expression, TypeErrorsAndFailuresAnswerBang) {
     const FakeReport r = make_report();
     check(r, {
-                 {"1 + 'a'", 1, "!"},
+                 {"today() + 'a'", 1, "!"},
                  {"'a' - 'b'", 1, "!"},
                  {"1 / 0", 1, "!"},
                  {"mod(5, 0)", 1, "!"},
@@ -226,6 +226,9 @@ TEST(Expression, StringFunctionsCountCharacters) {
                  {"match('ac', 'ab+c')", 1, "false"},
                  {"match('x', '[')", 1, "false"},
                  {"'a' + name", 2, "aBob"},
+                 // A number joins a string as its text.
+                 {"1 + 'a'", 1, "1a"},
+                 {"'Page ' + page() + ' of ' + pageCount()", 1, "Page 1 of 1"},
              });
 }
 

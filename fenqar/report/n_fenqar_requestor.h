@@ -1,0 +1,196 @@
+// The report adapter: wraps one host report (DataWindow control, DataStore or DataWindowChild)
+// and answers every request of the other layers for properties, expressions, items, display
+// values and cell formats.
+#pragma once
+
+#include "fenqar/report/data_format.h"
+#include "fenqar/report/string_utils.h"
+#include "host/datawindow/report.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace fenqar {
+
+class n_fenqar_band;
+class n_fenqar_helper;
+class n_fenqar_layout;
+class n_fenqar_object;
+class n_fenqar_progress;
+
+// One registered property expression and its values for the rows of the current detail line.
+struct n_fenqar_expression {
+    std::string expression;
+    std::vector<std::string> is_values; // slot k - 1 holds the value of the detail line's row k
+};
+
+class n_fenqar_requestor {
+public:
+    static constexpr const char* fenqar_bandcolor = "fenqar_bandcolor";
+    static constexpr const char* fenqar_skipborder = "fenqar_skipborder";
+    static constexpr const char* fenqar_version = "1.2";
+
+    n_fenqar_requestor();
+    ~n_fenqar_requestor();
+    n_fenqar_requestor(const n_fenqar_requestor&) = delete;
+    n_fenqar_requestor& operator=(const n_fenqar_requestor&) = delete;
+
+    // --- binding ----------------------------------------------------------------------------
+    // 1 bound, -1 refused. A top binding creates the layout (owned) and, when `anv_progress`
+    // holds none, a progress object that the caller's variable then owns.
+    int of_setrequestor(host::PowerObject* apo, std::unique_ptr<n_fenqar_progress>& anv_progress);
+    // A child binding shares the parent's progress object and layout.
+    int of_setrequestor(host::PowerObject* apo, n_fenqar_progress* anv_progress,
+                        n_fenqar_layout* anv_layout);
+    void of_setwinapi(n_fenqar_helper* anv_api);
+    // The platform-services object; one is created (and owned) when none was handed in.
+    n_fenqar_helper* of_getwinapi();
+
+    // --- dispatched report operations -------------------------------------------------------
+    std::string of_describe(const std::string& as_syntax);
+    std::string of_describe(const std::string& as_name, const std::string& as_property);
+    std::string of_modify(const std::string& as_syntax);
+    long of_findgroupchange(long al_row, int ai_level);
+    void of_setrow(long al_row);
+    void of_groupcalc();
+    int of_clipboard(const std::string& as_name);
+    int of_getchild(const std::string& as_name, host::DataWindowChild*& adwc);
+
+    // --- items (Part of report access: by name and by column number) -----------------------
+    std::optional<double> of_getitemnumber(long al_row, const std::string& as_name);
+    std::optional<std::string> of_getitemstring(long al_row, const std::string& as_name);
+    std::optional<host::DateTime> of_getitemdatetime(long al_row, const std::string& as_name);
+    std::optional<host::Date> of_getitemdate(long al_row, const std::string& as_name);
+    std::optional<host::Time> of_getitemtime(long al_row, const std::string& as_name);
+    std::optional<double> of_getitemnumber(long al_row, int ai_column);
+    std::optional<std::string> of_getitemstring(long al_row, int ai_column);
+    std::optional<host::DateTime> of_getitemdatetime(long al_row, int ai_column);
+    std::optional<host::Date> of_getitemdate(long al_row, int ai_column);
+    std::optional<host::Time> of_getitemtime(long al_row, int ai_column);
+
+    // --- item text and display values -------------------------------------------------------
+    std::optional<std::string> of_gettext(long al_row, const std::string& as_name,
+                                          const std::string& as_coltype,
+                                          const std::string& as_format);
+    std::optional<std::string> of_getdisplayvalue(long al_row, std::optional<int> ai_colid,
+                                                  const std::string& as_name,
+                                                  std::optional<bool> ab_isclone,
+                                                  const std::optional<std::string>& as_editstyle,
+                                                  const std::string& as_coltype);
+
+    // --- properties and expressions ---------------------------------------------------------
+    void of_getproperty(const std::string& as_property, std::string& as_value, std::string& as_exp);
+    void of_getproperty(const std::string& as_name, const std::string& as_property,
+                        std::string& as_value, std::string& as_exp);
+    std::string of_evaluate(long al_row, std::string as_exp);
+
+    // --- expression value cache -------------------------------------------------------------
+    void of_addexpression(std::string& as_exp);
+    void of_updateexpvalues(long al_row);
+    std::string of_getexpvalue(const std::string& as_exp, int ai_rowindetail) const;
+    const std::vector<std::unique_ptr<n_fenqar_expression>>& of_getexpressions() const {
+        return inv_exps;
+    }
+
+    // --- formats and text utilities ---------------------------------------------------------
+    void of_dataformat(std::string& as_format, std::string& as_exp, const std::string& as_coltype);
+    std::optional<long> of_parsetoarray(const ostring& as_source, const ostring& as_delimiter,
+                                        std::vector<std::string>& as_array) const;
+    std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target,
+                                   std::optional<long> al_start) const;
+    std::optional<long> of_lastpos(const ostring& as_source, const ostring& as_target) const;
+    long of_arraytostring(const std::vector<ostring>& as_source, const ostring& as_delimiter,
+                          std::string& as_ref_string) const;
+    ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
+                          const ostring& as_repstr) const;
+
+    // --- report structure and output (built with the report structure) ---------------------
+    void of_getdwinfo();
+    int of_getobjects();
+    void of_registcolumninfo();
+    void of_getcolrowinfo();
+    void of_updatecolumninfo();
+    n_fenqar_band* of_getband(const std::string& as_name);
+
+    // --- accessors --------------------------------------------------------------------------
+    const std::string& of_getprocessing() const { return is_processing; }
+    const std::string& of_getunits() const { return is_units; }
+    long of_rowcount() const { return il_rowcount; }
+    bool of_ischild() const { return ib_child; }
+    bool of_isnested() const { return ib_nested; }
+    bool of_isdetail_begin() const { return ib_detail_begin; }
+    bool of_isdatawindowchild() const { return ipo_type == kind_datawindowchild; }
+    bool of_isvalid_dwomaster() const { return idwo_parent.valid(); }
+    n_fenqar_layout* of_getlayout() const { return inv_layout; }
+    bool of_checkoutpictures() const;
+    long of_getbkcolor() const { return il_bkcolor; }
+    const std::string& of_getheader_beginband() const { return is_header_beginband; }
+    long of_getheader_beginy() const { return il_header_beginy; }
+    long of_getreport_x1() const { return il_x; }
+    long of_getreport_x2() const { return il_x2; }
+    int of_getfirstcolumn() const { return ii_firstcolumn; }
+    int of_getlastcolumn() const { return ii_lastcolumn; }
+    void of_setfirstcolumn(int ai_column) { ii_firstcolumn = ai_column; }
+    void of_setlastcolumn(int ai_column) { ii_lastcolumn = ai_column; }
+    bool of_iscancel() const;
+    bool of_iswritepictures() const;
+    bool of_iswritebkcolor() const;
+
+    // Fields the nested-report code and the structure reader set.
+    bool ib_child = false;
+    bool ib_detail_begin = false;
+    int ii_rows_per_detail = 1;
+    long il_rowcount = 0;
+    long il_x = 0, il_y = 0, il_x2 = 0, il_y2 = 0;
+    host::ObjectRef<host::ReportObject> idwo_parent;
+
+private:
+    static constexpr int kind_datastore = 17, kind_datawindow = 18, kind_datawindowchild = 19;
+
+    // The bound report, whatever its kind; nullptr without a valid kind or once it is gone.
+    host::ReportObject* report() const;
+    // Everything a binding builds, except the layout, which only a top binding owns.
+    void reset_binding();
+
+    host::ObjectRef<host::DataWindow> idw_requestor;
+    host::ObjectRef<host::DataStore> ids_requestor;
+    host::ObjectRef<host::DataWindowChild> idwc_requestor;
+    std::unique_ptr<host::DataStore> ids_own; // a nested report's own DataStore
+    int ipo_type = 0;
+    bool ib_nested = false;
+    int ii_grouplevels = 0;
+    int ii_headercount = 0;
+    std::string is_processing;
+    std::string is_units;
+    long il_header_beginy = 60000;
+    std::string is_header_beginband = "header";
+    long il_bkcolor = 0;
+    std::vector<bool> ib_groupnewpage;
+    std::vector<std::unique_ptr<n_fenqar_band>> inv_bands;
+    std::vector<n_fenqar_object*> inv_childreports;
+    std::vector<n_fenqar_object*> inv_nestreports;
+    n_fenqar_layout* inv_layout = nullptr;
+    std::unique_ptr<n_fenqar_layout> iu_ownlayout; // a top adapter's layout
+    n_fenqar_helper* inv_api = nullptr;
+    std::unique_ptr<n_fenqar_helper> iu_ownapi; // made by of_getwinapi when none was given
+    n_fenqar_progress* inv_progress = nullptr;
+    std::vector<std::unique_ptr<n_fenqar_expression>> inv_exps;
+    long il_lastexpupdaterow = 0;
+    int ii_firstcolumn = 30000;
+    int ii_lastcolumn = 0;
+};
+
+// The expression text as it travels inside Evaluate('…', row): apostrophes and tildes escaped.
+std::string evaluate_request(const std::string& expression, long row);
+
+// String literals all written in double quotes: 'It"s' becomes "It~"s"; what a literal holds
+// never changes.
+std::string requote_literals(const std::string& text);
+
+// The cache key of an expression: trimmed, one enclosing quote pair removed, literals in double
+// quotes, letters outside literals lowered and runs of blanks outside literals made one.
+std::string expression_key(const std::string& expression);
+
+} // namespace fenqar

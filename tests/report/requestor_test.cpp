@@ -1,0 +1,248 @@
+// The report adapter on real host reports built from small definitions.
+#include "fenqar/front/n_fenqar_progress.h"
+#include "fenqar/layout/n_fenqar_layout.h"
+#include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/report/n_fenqar_requestor.h"
+#include "host/datawindow/report.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace fenqar {
+namespace {
+
+using host::DataStore;
+using host::DataWindow;
+using host::DataWindowChild;
+using host::Date;
+using host::DateTime;
+using host::Time;
+
+// A definition with one column of each type and three rows, the middle one all null.
+std::string typed_report(const std::string& processing = "0", const std::string& extra = "") {
+    return "release 9;\n"
+           "datawindow(units=0 color=16777215 processing=" +
+           processing +
+           " )\n"
+           "header(height=72 )\n"
+           "detail(height=84 )\n"
+           "summary(height=80 )\n"
+           "table(column=(type=long name=id dbname=\"id\" )\n"
+           " column=(type=char(20) name=name dbname=\"name\" )\n"
+           " column=(type=date name=born dbname=\"born\" )\n"
+           " column=(type=time name=at dbname=\"at\" )\n"
+           " column=(type=datetime name=stamp dbname=\"stamp\" ) )\n"
+           "column(band=detail id=1 x=\"9\" y=\"4\" height=\"76\" width=\"200\" name=id )\n"
+           "column(band=detail id=2 x=\"220\" y=\"4\" height=\"76\" width=\"400\" name=name "
+           "color=\"0~tif(id > 1, 255, 0)\" )\n" +
+           extra +
+           "data( 1,\"Ann\",\"2001-02-03\",\"04:05:06\",\"2001-02-03 04:05:06\", "
+           "null,null,null,null,null, 3,\"Cy\",\"1999-12-31\",\"23:59:59\","
+           "\"1999-12-31 23:59:59\", )\n";
+}
+
+template <class Report>
+std::unique_ptr<Report> make(const std::string& syntax) {
+    auto r = std::make_unique<Report>();
+    std::string error;
+    EXPECT_EQ(r->create(syntax, &error), 1) << error;
+    return r;
+}
+
+// An adapter bound as a top report, with its own platform services and progress object.
+struct Bound {
+    explicit Bound(host::PowerObject* report) {
+        adapter.of_setwinapi(&api);
+        result = adapter.of_setrequestor(report, progress);
+    }
+    n_fenqar_helper api;
+    n_fenqar_requestor adapter;
+    std::unique_ptr<n_fenqar_progress> progress;
+    int result = 0;
+};
+
+// An object of the host that is no report.
+class NotAReport : public host::PowerObject {
+public:
+    int type_of() const override { return 5; }
+};
+
+TEST(Requestor, BindsEachKindAndRefusesOthers) {
+    auto ds = make<DataStore>(typed_report());
+    auto dw = make<DataWindow>(typed_report());
+    auto child = make<DataWindowChild>(typed_report());
+    for (host::ReportObject* report :
+         {static_cast<host::ReportObject*>(ds.get()), static_cast<host::ReportObject*>(dw.get()),
+          static_cast<host::ReportObject*>(child.get())}) {
+        Bound b(report);
+        EXPECT_EQ(b.result, 1);
+        EXPECT_NE(b.progress, nullptr); // made for the caller
+        ASSERT_NE(b.adapter.of_getlayout(), nullptr);
+        EXPECT_EQ(b.adapter.of_rowcount(), 3);
+        EXPECT_EQ(b.adapter.of_getlayout()->of_getrowcount(), 3);
+        EXPECT_EQ(b.adapter.of_isdatawindowchild(), report == child.get());
+        EXPECT_EQ(b.adapter.of_getwinapi(), &b.api);
+    }
+
+    NotAReport other;
+    n_fenqar_requestor a;
+    std::unique_ptr<n_fenqar_progress> progress;
+    EXPECT_EQ(a.of_setrequestor(&other, progress), -1);
+    EXPECT_EQ(progress, nullptr); // nothing made for a refused object
+    EXPECT_EQ(a.of_getlayout(), nullptr);
+    EXPECT_EQ(a.of_setrequestor(nullptr, progress), -1);
+}
+
+TEST(Requestor, ProcessingCodes) {
+    struct Case {
+        const char* code;
+        int result;
+    } cases[] = {{"0", 1}, {"1", 1},  {"3", 1},  {"4", 1},
+                 {"5", 1}, {"2", -1}, {"6", -1}, {"10", -1}};
+    for (const Case& c : cases) {
+        auto ds = make<DataStore>(typed_report(c.code));
+        Bound b(ds.get());
+        EXPECT_EQ(b.result, c.result) << c.code;
+        EXPECT_EQ(b.adapter.of_getlayout() != nullptr, c.result == 1) << c.code;
+        EXPECT_NE(b.progress, nullptr) << "the caller keeps the progress object made for it";
+    }
+}
+
+TEST(Requestor, UnboundAdapterAnswersTheEmptyValues) {
+    n_fenqar_requestor a;
+    EXPECT_EQ(a.of_describe("DataWindow.Processing"), "");
+    EXPECT_EQ(a.of_modify("DataWindow.Color=0"), "!");
+    EXPECT_EQ(a.of_findgroupchange(1, 1), 0);
+    EXPECT_EQ(a.of_clipboard("gr_1"), -1);
+    DataWindowChild* child = nullptr;
+    EXPECT_EQ(a.of_getchild("x", child), -1);
+    EXPECT_EQ(child, nullptr);
+    a.of_setrow(1);
+    a.of_groupcalc();
+    EXPECT_EQ(a.of_getitemnumber(1, "id"), 0.0);
+    EXPECT_EQ(a.of_getitemstring(1, 2), "");
+    EXPECT_FALSE(a.of_iscancel());
+    EXPECT_FALSE(a.of_iswritepictures());
+    EXPECT_FALSE(a.of_iswritebkcolor());
+    // A platform-services object is made once and kept.
+    n_fenqar_helper* api = a.of_getwinapi();
+    EXPECT_NE(api, nullptr);
+    EXPECT_EQ(a.of_getwinapi(), api);
+}
+
+TEST(Requestor, DescribeLosesOneEnclosingPairOfEqualQuotes) {
+    std::string objects =
+        "text(band=header text=\"'abc'\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t1 )\n"
+        "text(band=header text=\"~\"abc~\"\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t2 )\n"
+        "text(band=header text=\"'abc~\"\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t3 )\n"
+        "text(band=header text=\"'\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t4 )\n"
+        "text(band=header text=\"''\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t5 )\n"
+        "text(band=header text=\"'a' 'b'\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=t6 )\n";
+    auto ds = make<DataStore>(typed_report("0", objects));
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    EXPECT_EQ(a.of_describe("t1.Text"), "abc");
+    EXPECT_EQ(a.of_describe("t2", "Text"), "abc");
+    EXPECT_EQ(a.of_describe("t3.Text"), "'abc\"");
+    EXPECT_EQ(a.of_describe("t4.Text"), "");
+    EXPECT_EQ(a.of_describe("t5.Text"), "");
+    EXPECT_EQ(a.of_describe("t6.Text"), "a' 'b");
+    EXPECT_EQ(a.of_describe("nothing.Text"), "!");
+}
+
+TEST(Requestor, ItemsByNameAndNumberOnEachKind) {
+    auto ds = make<DataStore>(typed_report());
+    auto dw = make<DataWindow>(typed_report());
+    auto child = make<DataWindowChild>(typed_report());
+    for (host::ReportObject* report :
+         {static_cast<host::ReportObject*>(ds.get()), static_cast<host::ReportObject*>(dw.get()),
+          static_cast<host::ReportObject*>(child.get())}) {
+        Bound b(report);
+        ASSERT_EQ(b.result, 1);
+        n_fenqar_requestor& a = b.adapter;
+
+        EXPECT_EQ(a.of_getitemnumber(1, "id"), 1.0);
+        EXPECT_EQ(a.of_getitemnumber(1, 1), 1.0);
+        EXPECT_EQ(a.of_getitemstring(3, "name"), "Cy");
+        EXPECT_EQ(a.of_getitemstring(3, 2), "Cy");
+        EXPECT_EQ(a.of_getitemdate(1, "born"), (Date{2001, 2, 3}));
+        EXPECT_EQ(a.of_getitemdate(1, 3), (Date{2001, 2, 3}));
+        EXPECT_EQ(a.of_getitemtime(1, "at"), (Time{4, 5, 6, 0}));
+        EXPECT_EQ(a.of_getitemtime(1, 4), (Time{4, 5, 6, 0}));
+        EXPECT_EQ(a.of_getitemdatetime(3, "stamp"), (DateTime{{1999, 12, 31}, {23, 59, 59, 0}}));
+        EXPECT_EQ(a.of_getitemdatetime(3, 5), (DateTime{{1999, 12, 31}, {23, 59, 59, 0}}));
+
+        // A null cell is null from every getter, the string getter included.
+        EXPECT_EQ(a.of_getitemnumber(2, "id"), std::nullopt);
+        EXPECT_EQ(a.of_getitemstring(2, "name"), std::nullopt);
+        EXPECT_EQ(a.of_getitemstring(2, 2), std::nullopt);
+        EXPECT_EQ(a.of_getitemdate(2, 3), std::nullopt);
+        EXPECT_EQ(a.of_getitemtime(2, "at"), std::nullopt);
+        EXPECT_EQ(a.of_getitemdatetime(2, 5), std::nullopt);
+
+        // Rows outside those counted at binding give the empty values, not null.
+        report->insert_row(0);
+        report->set_item(4, 1, host::Value(9));
+        for (long row : {0L, -1L, 4L}) {
+            EXPECT_EQ(a.of_getitemnumber(row, "id"), 0.0) << row;
+            EXPECT_EQ(a.of_getitemnumber(row, 1), 0.0) << row;
+            EXPECT_EQ(a.of_getitemstring(row, "name"), "") << row;
+            EXPECT_EQ(a.of_getitemdate(row, "born"), (Date{1900, 1, 1})) << row;
+            EXPECT_EQ(a.of_getitemtime(row, 4), (Time{0, 0, 0, 0})) << row;
+            EXPECT_EQ(a.of_getitemdatetime(row, "stamp"), (DateTime{{1900, 1, 1}, {}})) << row;
+        }
+    }
+}
+
+TEST(Requestor, PropertySplitting) {
+    std::string objects =
+        "text(band=detail text=\"x\" color=\" 255 \" x=\"1\" y=\"1\" height=\"10\" width=\"10\" "
+        "name=plain )\n"
+        "text(band=detail text=\"x\" color=\"0~t255\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" "
+        "name=constant )\n";
+    auto ds = make<DataStore>(typed_report("0", objects));
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+
+    std::string value, exp = "stale";
+    a.of_getproperty("plain.Color", value, exp);
+    EXPECT_EQ(value, "255");
+    EXPECT_EQ(exp, "");
+    a.of_getproperty("name.Color", value, exp);
+    EXPECT_EQ(value, "0");
+    EXPECT_EQ(exp, "if(id > 1, 255, 0)");
+    a.of_getproperty("constant.Color", value, exp);
+    EXPECT_EQ(value, "255"); // a constant expression is a plain value
+    EXPECT_EQ(exp, "");
+    a.of_getproperty("missing.Color", value, exp);
+    EXPECT_EQ(value, "");
+    EXPECT_EQ(exp, "");
+}
+
+TEST(Requestor, ExpressionKeys) {
+    struct Case {
+        const char* text;
+        const char* key;
+    } cases[] = {
+        // One key for both spellings, so one record and one evaluation.
+        {"If( Status = 'A' ,  RGB(255,0,0) ,  0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
+        {"if( status = \"A\" , rgb(255,0,0) , 0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
+        {"  'x'  ", "x"},
+        // What a literal holds never changes: quotes, tildes, blanks, letter case.
+        {"Name = 'O~'Brien  Jr'", "name = \"O~'Brien  Jr\""},
+        {"X = 'say \"Hi\"'", "x = \"say ~\"Hi~\"\""},
+        {"X = \"a  ~\"B~\"\"", "x = \"a  ~\"B~\"\""},
+        {"   ", ""},
+        {"'", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(expression_key(c.text), c.key) << c.text;
+
+    EXPECT_EQ(evaluate_request("a = 'x~ty'", 3), "Evaluate('a = ~'x~~ty~'', 3)");
+}
+
+} // namespace
+} // namespace fenqar
