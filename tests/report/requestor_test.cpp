@@ -5,7 +5,9 @@
 #include "fenqar/report/n_fenqar_requestor.h"
 #include "host/datawindow/report.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -242,6 +244,173 @@ TEST(Requestor, ExpressionKeys) {
         EXPECT_EQ(expression_key(c.text), c.key) << c.text;
 
     EXPECT_EQ(evaluate_request("a = 'x~ty'", 3), "Evaluate('a = ~'x~~ty~'', 3)");
+}
+
+// Eight rows of one number column, with objects in the bands the cache tells apart.
+std::string banded_report() {
+    std::string objects;
+    const char* bands[] = {"header", "header.1", "detail", "trailer.1", "summary", "footer"};
+    for (const char* band : bands) {
+        std::string name = std::string("o_") + band;
+        for (char& c : name)
+            if (c == '.') c = '_';
+        objects += "text(band=" + std::string(band) +
+                   " text=\"x\" x=\"1\" y=\"1\" height=\"10\" width=\"10\" "
+                   "color=\"0~tid * 10\" visible=\"1~tif(id > 2, 1, 0)\" name=" +
+                   name + " )\n";
+    }
+    std::string data = "data(";
+    for (int i = 1; i <= 8; ++i)
+        data += " " + std::to_string(i) + ",";
+    data += " )\n";
+    return "release 9;\n"
+           "datawindow(units=0 processing=0 )\n"
+           "header(height=72 )\n"
+           "summary(height=80 )\n"
+           "footer(height=60 )\n"
+           "detail(height=84 )\n"
+           "table(column=(type=long name=id dbname=\"id\" ) )\n"
+           "group(level=1 header.height=76 trailer.height=76 by=(\"id\" ) )\n" +
+           objects + data;
+}
+
+TEST(Requestor, FixedRowEvaluationAndRegistrationByBand) {
+    auto ds = make<DataStore>(banded_report());
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    struct Case {
+        const char* object;
+        const char* value; // after the call
+        bool registered;
+    } cases[] = {
+        {"o_header", "10", false}, // the page header: once, at the first row
+        {"o_header_1", "0", true}, // a group header: per row, like a trailer
+        {"o_detail", "0", true},    {"o_trailer_1", "0", true},
+        {"o_summary", "80", false}, // at the last row
+        {"o_footer", "80", false},
+    };
+    for (const Case& c : cases) {
+        std::string value, exp;
+        a.of_getproperty(c.object, "Color", value, exp);
+        EXPECT_EQ(value, c.value) << c.object;
+        EXPECT_EQ(!exp.empty(), c.registered) << c.object;
+        if (c.registered) {
+            EXPECT_EQ(exp, "id * 10");
+        }
+    }
+    EXPECT_EQ(a.of_getexpressions().size(), 1u); // one record for every object sharing it
+
+    // Visibility is never registered: the caller evaluates it per row itself.
+    std::string value, exp;
+    a.of_getproperty("o_detail", "Visible", value, exp);
+    EXPECT_EQ(exp, "if(id > 2, 1, 0)");
+    EXPECT_EQ(a.of_getexpressions().size(), 1u);
+    EXPECT_EQ(a.of_evaluate(3, exp), "1");
+    EXPECT_EQ(a.of_evaluate(1, exp), "0");
+    EXPECT_EQ(a.of_evaluate(1, "'no such function('"), "");
+}
+
+TEST(Requestor, ExpressionValuesAcrossDetailLines) {
+    auto ds = make<DataStore>(banded_report());
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    a.ii_rows_per_detail = 3;
+
+    std::string first = "ID * 10", second = "  id  *  10 ", literal = "'A  b' + string(id)";
+    a.of_addexpression(first);
+    a.of_addexpression(second);
+    a.of_addexpression(literal);
+    EXPECT_EQ(first, "id * 10");
+    EXPECT_EQ(second, "id * 10");
+    EXPECT_EQ(a.of_getexpressions().size(), 2u);
+
+    a.of_updateexpvalues(1);
+    EXPECT_EQ(a.of_getexpvalue(first, 1), "10");
+    EXPECT_EQ(a.of_getexpvalue(first, 3), "30");
+    EXPECT_EQ(a.of_getexpvalue(literal, 2), "A  b2"); // the literal keeps its blanks
+    a.of_updateexpvalues(4);
+    EXPECT_EQ(a.of_getexpvalue(first, 1), "40");
+    a.of_updateexpvalues(7);
+    EXPECT_EQ(a.of_getexpvalue(first, 1), "70");
+    EXPECT_EQ(a.of_getexpvalue(first, 2), "80");
+    // Past the last row there is no value, not the one of the detail line before.
+    EXPECT_EQ(a.of_getexpvalue(first, 3), "");
+    EXPECT_EQ(a.of_getexpvalue(first, 4), "");
+    EXPECT_EQ(a.of_getexpvalue("ID * 10", 1), ""); // keys compare exactly
+    EXPECT_EQ(a.of_getexpvalue("never registered", 1), "");
+
+    // A quote inside a literal stays a quote all the way to the value.
+    std::string quoted = "\"O'Brien \" + string(id)";
+    a.of_addexpression(quoted);
+    a.of_updateexpvalues(1);
+    EXPECT_EQ(a.of_getexpvalue(quoted, 1), "O'Brien 1");
+    std::string apostrophes = "'say \"hi\" ~'now~'' + string(id)";
+    a.of_addexpression(apostrophes);
+    a.of_updateexpvalues(4);
+    EXPECT_EQ(a.of_getexpvalue(apostrophes, 1), "say \"hi\" 'now'4");
+    EXPECT_EQ(a.of_evaluate(2, "'it~'s ' + string(id)"), "it's 2");
+}
+
+TEST(Requestor, BindingTwiceStartsFromNothing) {
+    auto ds = make<DataStore>(banded_report());
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    std::string exp = "id + 1";
+    b.adapter.of_addexpression(exp);
+    ASSERT_EQ(b.adapter.of_getexpressions().size(), 1u);
+    ASSERT_EQ(b.adapter.of_setrequestor(ds.get(), b.progress), 1);
+    EXPECT_TRUE(b.adapter.of_getexpressions().empty());
+    EXPECT_NE(b.adapter.of_getlayout(), nullptr);
+}
+
+TEST(Requestor, ItemText) {
+    auto ds = make<DataStore>(typed_report());
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    EXPECT_EQ(a.of_gettext(1, "id", "long", "0.00"), "1.00");
+    EXPECT_EQ(a.of_gettext(1, "id", "long", "[General]"), "1");
+    EXPECT_EQ(a.of_gettext(1, "id", "long", "@@"), "1");
+    EXPECT_EQ(a.of_gettext(2, "id", "long", "0.00"), "");            // null number
+    EXPECT_EQ(a.of_gettext(2, "name", "char", "@@@"), std::nullopt); // null text stays null
+    EXPECT_EQ(a.of_gettext(1, "name", "char", "!@@"), "Ann");        // texts take no format
+    EXPECT_EQ(a.of_gettext(1, "born", "date", "yyyy-mm-dd"), "2001-02-03");
+    EXPECT_EQ(a.of_gettext(9, "id", "long", "0.00"), "0.00"); // outside: the formatted 0
+    EXPECT_EQ(a.of_gettext(9, "born", "date", "yyyy-mm-dd"), "1900-01-01");
+}
+
+TEST(Requestor, DisplayValuesOfCodeTables) {
+    std::ifstream in(std::string(FENQAR_TEST_SOURCE_DIR) +
+                     "/tests/datawindow/fixtures/d_codes.srd");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto ds = make<DataStore>(text);
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    struct Case {
+        long row;
+        int colid;
+        const char* name;
+        const char* display;
+    } cases[] = {
+        {1, 2, "status", "Open"}, // drop-down list
+        {2, 2, "status", "On / hold"},
+        {1, 3, "gender", "Male"}, // radio buttons
+        {2, 3, "gender", "Female"},
+        {1, 7, "pct", "Half"}, // edit mask with a code table
+        {2, 7, "pct", "Full"},
+        {1, 0, "status", "Open"},      // by name when the object has no column number
+        {1, 0, "code_shown", "Alpha"}, // edit with a code table of its own
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.of_getdisplayvalue(c.row, c.colid, c.name, false, std::string("ddlb"), "char"),
+                  c.display)
+            << c.name << " " << c.row;
+    }
+    // A drop-down DataWindow column that is no further copy asks the report's own lookup.
+    EXPECT_EQ(a.of_getdisplayvalue(1, 9, "state", false, std::string("dddw"), "char"), "CA");
 }
 
 } // namespace

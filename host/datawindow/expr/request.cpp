@@ -31,8 +31,9 @@ std::optional<EvaluateRequest> parse_evaluate_request(std::string_view s) {
     bool closed = false;
     while (i < s.size()) {
         const char c = s[i];
-        if (c == '~' && i + 1 < s.size() && s[i + 1] == quote) {
-            req.expression += quote;
+        // The argument is a string of its own: "~" before its quote or before "~" escapes it.
+        if (c == '~' && i + 1 < s.size() && (s[i + 1] == quote || s[i + 1] == '~')) {
+            req.expression += s[i + 1];
             i += 2;
             continue;
         }

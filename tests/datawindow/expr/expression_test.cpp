@@ -555,7 +555,9 @@ TEST(EvaluateRequest, FormsTheSystemSends) {
         {"Evaluate('LookUpDisplay(#7) ', 1)", "Active"},
         {"Evaluate('if(code = ~'A~', 1, 0)', 1)", "1"},
         {"Evaluate(\"if(code = ~\"B~\", 1, 0)\", 2)", "1"},
-        {"Evaluate('if(code = \"A\", ~'x~~y~', 0)', 1)", "x~y"},
+        // The argument is decoded once as a string, then the expression's literal again.
+        {"Evaluate('if(code = \"A\", ~'x~~~~y~', 0)', 1)", "x~y"},
+        {"Evaluate('if(code = \"A\", ~'x~~y~', 0)', 1)", "xy"},
         {"Evaluate('sum(amount for all)', 0)", "100"},
         {"Evaluate('RowHeight()', 1)", "61"},
         {"Evaluate('amount +', 1)", "!"},
