@@ -388,9 +388,16 @@ double n_fenqar_helper::of_getpbver() {
     if (id_pbver != 0) return id_pbver;
     host::ui::Environment env;
     if (host::ui::GetEnvironment(env) != 1) return id_pbver;
-    id_pbver = env.PBMajorRevision;
-    if (env.PBMinorRevision == 5) id_pbver += 0.5;
+    id_pbver = runtime_version(env.PBMajorRevision, env.PBMinorRevision);
     return id_pbver;
+}
+
+double n_fenqar_helper::runtime_version(int major, int minor) {
+    return major + (minor == 5 ? 0.5 : 0.0);
+}
+
+bool n_fenqar_helper::wide_for(double version) {
+    return version >= 10.0;
 }
 
 std::string n_fenqar_helper::of_getapppath() {

@@ -147,6 +147,10 @@ public:
 
     // --- own operations ---------------------------------------------------------------------
     double of_getpbver();
+    // The version the runtime's revisions stand for: a minor revision of 5 counts as a half.
+    static double runtime_version(int major, int minor);
+    // Whether the wide (W) Windows functions serve that runtime.
+    static bool wide_for(double version);
     // The folder of the running program, ending in "/".
     std::string of_getapppath();
     uint32_t of_getlocaleinfo(uint32_t locale, uint32_t lctype, std::string& lplcdata,

@@ -87,6 +87,22 @@ TEST(PlatformHelper, LoadFailures) {
                             : "/usr/lib/x86_64-linux-gnu/libz.so.1");
 }
 
+TEST(PlatformHelper, RuntimeVersionChoosesTheWideFunctions) {
+    struct Case {
+        int major, minor;
+        double version;
+        bool wide;
+    } cases[] = {{9, 0, 9, false},    {10, 0, 10, true}, {10, 5, 10.5, true},
+                 {11, 5, 11.5, true}, {12, 1, 12, true}, {12, 6, 12, true}};
+    for (const Case& c : cases) {
+        double v = n_fenqar_helper::runtime_version(c.major, c.minor);
+        EXPECT_EQ(v, c.version) << c.major << "." << c.minor;
+        EXPECT_EQ(n_fenqar_helper::wide_for(v), c.wide) << c.major << "." << c.minor;
+    }
+    n_fenqar_helper api;
+    EXPECT_EQ(api.of_getpbver(), 12); // the host runtime is 12.6
+}
+
 TEST(PlatformHelper, UnitsAt96Dpi) {
     n_fenqar_helper api;
     ASSERT_EQ(api.of_getlogpixelsy(), 96);
