@@ -2,6 +2,7 @@
 
 #include "fenqar/platform/locale_notation.h"
 #include "fenqar/report/string_utils.h"
+#include "host/datawindow/expr/calendar.h"
 #include "host/ui/runtime.h"
 
 #include <algorithm>
@@ -584,20 +585,11 @@ void n_fenqar_helper::of_calctextrect(const std::string& as_text, const std::str
 
 namespace {
 
-// Days from 1970-01-01 of a proleptic Gregorian date.
-long long days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yoe = y - era * 400;
-    const long long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
 std::optional<double> serial_day(const host::Date& d) {
     const host::Date first{1900, 1, 1}, leap_day_after{1900, 3, 1};
     if (d < first) return std::nullopt;
-    long long days = days_from_civil(d.year, d.month, d.day) - days_from_civil(1899, 12, 30);
+    long long days = host::expr::days_from_civil(d.year, d.month, d.day) -
+                     host::expr::days_from_civil(1899, 12, 30);
     if (d < leap_day_after) --days; // the spreadsheet's fictitious 1900-02-29
     return static_cast<double>(days);
 }

@@ -1,5 +1,7 @@
 #include "host/datawindow/sql/column_value.h"
 
+#include "host/datawindow/expr/calendar.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -8,20 +10,21 @@
 namespace fenqar::host::sql {
 namespace {
 
-std::string_view trim(std::string_view s) {
+std::string lower(std::string_view s) {
+    std::string out(s);
+    for (char& c : out)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return out;
+}
+
+// Stored texts may end in line breaks too.
+std::string_view trim_white(std::string_view s) {
     auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
     while (!s.empty() && blank(s.front()))
         s.remove_prefix(1);
     while (!s.empty() && blank(s.back()))
         s.remove_suffix(1);
     return s;
-}
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
 }
 
 enum class Kind : uint8_t { text, whole, number, decimal, date, datetime, time };
@@ -33,9 +36,9 @@ struct ColumnType {
 };
 
 std::optional<ColumnType> column_type_of(std::string_view type) {
-    std::string t = lower(trim(type));
+    std::string t = lower(trim_white(type));
     std::string base = t.substr(0, t.find('('));
-    base = std::string(trim(base));
+    base = std::string(trim_white(base));
     ColumnType ct;
     if (base == "char" || base == "string" || base == "varchar" || base == "blob") return ct;
     if (base == "long") {
@@ -75,7 +78,7 @@ std::optional<ColumnType> column_type_of(std::string_view type) {
                                     (close == std::string::npos ? t.size() : close) - open - 1);
             auto comma = inside.rfind(',');
             if (comma != std::string_view::npos) inside = inside.substr(comma + 1);
-            inside = trim(inside);
+            inside = trim_white(inside);
             int n = 0;
             auto [p, ec] = std::from_chars(inside.data(), inside.data() + inside.size(), n);
             if (ec == std::errc() && p == inside.data() + inside.size() && n >= 0 && n <= 18)
@@ -190,19 +193,6 @@ std::optional<Time> read_time(std::string_view s, size_t& pos) {
 }
 
 // Days since 1970-01-01 to a civil date (proleptic Gregorian).
-Date civil_from_days(int64_t z) {
-    z += 719468;
-    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-    const int64_t doe = z - era * 146097;
-    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const int64_t mp = (5 * doy + 2) / 153;
-    const int64_t d = doy - (153 * mp + 2) / 5 + 1;
-    const int64_t m = mp < 10 ? mp + 3 : mp - 9;
-    const int64_t y = yoe + era * 400 + (m <= 2 ? 1 : 0);
-    return Date{static_cast<int>(y), static_cast<int>(m), static_cast<int>(d)};
-}
-
 // A number as SQLite's 'auto' modifier reads it: a Julian day number or Unix seconds.
 std::optional<DateTime> datetime_of_number(double x) {
     if (!std::isfinite(x)) return std::nullopt;
@@ -220,7 +210,7 @@ std::optional<DateTime> datetime_of_number(double x) {
     int64_t days = micros >= 0 ? micros / day_us : -((-micros + day_us - 1) / day_us);
     int64_t rest = micros - days * day_us;
     DateTime dt;
-    dt.date = civil_from_days(days);
+    dt.date = expr::civil_from_days(days);
     if (!valid(dt.date)) return std::nullopt;
     dt.time.hour = static_cast<int>(rest / 3600000000LL);
     dt.time.minute = static_cast<int>(rest / 60000000LL % 60);
@@ -266,7 +256,7 @@ std::string number_text(double v) {
 }
 
 std::optional<double> parse_number_text(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_white(text);
     if (!s.empty() && s.front() == '+') s.remove_prefix(1);
     if (s.empty()) return std::nullopt;
     // from_chars would also read "inf" and "nan", which no database number is.
@@ -305,7 +295,7 @@ std::optional<Date> parse_iso_date(std::string_view text) {
 }
 
 std::optional<Time> parse_iso_time(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_white(text);
     size_t pos = 0;
     if (auto t = read_time(s, pos); t && pos == s.size()) return t;
     auto dt = parse_iso_datetime(s);
@@ -314,7 +304,7 @@ std::optional<Time> parse_iso_time(std::string_view text) {
 }
 
 std::optional<DateTime> parse_iso_datetime(std::string_view text) {
-    std::string_view s = trim(text);
+    std::string_view s = trim_white(text);
     size_t pos = 0;
     auto d = read_date(s, pos);
     if (!d) return std::nullopt;

@@ -1,5 +1,7 @@
 #include "host/datawindow/sql/pbselect.h"
 
+#include "host/datawindow/sql/text.h"
+
 #include <memory>
 #include <optional>
 
@@ -12,17 +14,6 @@ bool ident_start(char c) {
 }
 bool ident_char(char c) {
     return ident_start(c) || (c >= '0' && c <= '9') || c == '$' || c == '#';
-}
-
-bool iequal(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
 }
 
 struct Node;
