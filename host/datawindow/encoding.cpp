@@ -1,5 +1,7 @@
 #include "host/datawindow/encoding.h"
 
+#include "host/datawindow/expr/utf8.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -13,22 +15,7 @@ namespace fenqar::host {
 namespace {
 
 void append_utf8(std::string& out, uint32_t c) {
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    expr::utf8::append(out, static_cast<char32_t>(c));
 }
 
 // UTF-16 code units to UTF-8; unpaired surrogates become U+FFFD.
