@@ -8,7 +8,8 @@
 namespace {
 
 const char kUsage[] = "Usage: fenqar [--help | --version]\n"
-                      "       fenqar describe DEFINITION REQUEST...\n"
+                      "       fenqar describe [--db FILE] [--arg VALUE]... [--import FILE]...\n"
+                      "                       DEFINITION REQUEST...\n"
                       "\n"
                       "Exports laid-out print reports into spreadsheet workbooks.\n"
                       "\n"
@@ -17,7 +18,9 @@ const char kUsage[] = "Usage: fenqar [--help | --version]\n"
                       "  --version   show the version and exit\n"
                       "\n"
                       "Commands:\n"
-                      "  describe    load a report definition (.srd) and print the answer to\n"
+                      "  describe    load a report definition (.srd), retrieve it from an SQLite\n"
+                      "              database (--db, with --arg retrieval arguments) or import\n"
+                      "              tab-separated rows (--import), and print the answer to\n"
                       "              each Describe request, one per line\n";
 
 } // namespace

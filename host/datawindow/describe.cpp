@@ -335,10 +335,15 @@ std::string ReportObject::bands_text() const {
 }
 
 std::string ReportObject::data_section() const {
-    if (rows_.empty()) return "";
+    if (crosstab_built() && !crosstab_static_mode_) return data_section(crosstab_->source_rows);
+    return data_section(rows_);
+}
+
+std::string ReportObject::data_section(const std::vector<std::vector<Value>>& rows) {
+    if (rows.empty()) return "";
     Declaration d;
     d.keyword = "data";
-    for (const auto& row : rows_) {
+    for (const auto& row : rows) {
         for (const Value& v : row) {
             SyntaxItem it;
             if (v.is_null())
@@ -356,14 +361,24 @@ std::string ReportObject::data_section() const {
 std::string ReportObject::describe_report(std::string_view path) const {
     std::string p = lower(path);
     const Declaration* dw = declaration("datawindow");
-    if (p == "syntax") return write_definition(def_);
+    if (p == "syntax") {
+        if (!crosstab_built()) return write_definition(def_);
+        // The dynamic crosstab reads as its definition; in static mode the generated report
+        // is an ordinary report that Create takes as it stands.
+        if (!crosstab_static_mode_) return write_definition(crosstab_->source);
+        Definition d = def_;
+        std::erase_if(d.declarations, [](const Declaration& x) { return x.kind() == "crosstab"; });
+        return write_definition(d);
+    }
     if (p == "syntax.data") return data_section();
     if (p == "data") return data_text();
     if (p == "objects") {
         std::string out;
         for (const Declaration* d : objects()) {
+            std::string name = text_of(d->find("name"));
+            if (crosstab_hidden(name)) continue;
             if (!out.empty()) out += '\t';
-            out += text_of(d->find("name"));
+            out += name;
         }
         return out;
     }
@@ -476,6 +491,7 @@ std::string ReportObject::describe_object(std::string_view name, std::string_vie
         }
         return describe_object(column_name(col), prop);
     }
+    if (crosstab_hidden(name)) return "!";
     const Declaration* d = find_object(name);
     int col = d == nullptr || d->kind() == "column" ? column_number(name) : 0;
     // The table's column entry backs a column object's properties.
@@ -648,7 +664,7 @@ std::string ReportObject::modify_one(std::string_view target, std::string_view v
         auto n = parse_number(name.substr(1));
         for (const Declaration* d : objects())
             if (d->kind() == "column" && n && parse_number(text_of(d->find("id"))) == *n) found = d;
-    } else {
+    } else if (!crosstab_hidden(name)) {
         found = find_object(name);
     }
     if (found == nullptr) return "unknown object '" + std::string(name) + "'";

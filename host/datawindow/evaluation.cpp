@@ -7,6 +7,7 @@
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_context.h"
 #include "host/datawindow/report_internal.h"
+#include "host/datawindow/sql/column_value.h"
 
 namespace fenqar::host {
 
@@ -43,7 +44,9 @@ int id_of(const Declaration& d) {
 const expr::Expression& ReportContext::compiled(std::string_view text) const {
     auto it = compiled_.find(text);
     if (it != compiled_.end()) return it->second;
-    return compiled_.emplace(std::string(text), expr::compile(text, this)).first->second;
+    // Crosstab functions read as generated names once the crosstab is built.
+    const std::string source = r_.crosstab_built() ? r_.crosstab_rewrite(text) : std::string(text);
+    return compiled_.emplace(std::string(text), expr::compile(source, this)).first->second;
 }
 
 void ReportContext::clear() {
@@ -58,7 +61,7 @@ std::optional<expr::Field> ReportContext::find(std::string_view name) const {
             return expr::Field{expr::Field::Kind::column, static_cast<int>(i) + 1,
                                r_.columns_[i].type};
     const Declaration* d = r_.find_object(name);
-    if (d == nullptr) return std::nullopt;
+    if (d == nullptr) return find_other(name);
     const int index = static_cast<int>(d - r_.def_.declarations.data());
     if (d->kind() == "compute")
         return expr::Field{expr::Field::Kind::computed, index, ValueType::null_type};
@@ -67,6 +70,24 @@ std::optional<expr::Field> ReportContext::find(std::string_view name) const {
         if (id < 1 || id > r_.column_count()) return std::nullopt;
         // A column shown under a name of its own keeps its object, for its code table.
         return expr::Field{expr::Field::Kind::computed, -(index + 1), r_.column_type(id)};
+    }
+    return std::nullopt;
+}
+
+std::optional<expr::Field> ReportContext::find_other(std::string_view name) const {
+    for (std::size_t i = 0; i < r_.argument_defs_.size(); ++i) {
+        if (!iequals(r_.argument_defs_[i].name, name)) continue;
+        auto t = sql::column_value_type(r_.argument_defs_[i].type);
+        return expr::Field{expr::Field::Kind::computed, argument_field_base + static_cast<int>(i),
+                           t.value_or(ValueType::string)};
+    }
+    constexpr std::string_view prefix = "crosstab_fn_";
+    if (r_.crosstab_built() && name.size() > prefix.size() &&
+        iequals(name.substr(0, prefix.size()), prefix)) {
+        auto n = parse_number(name.substr(prefix.size()));
+        if (n && *n >= 0 && *n < static_cast<double>(r_.crosstab_->functions.size()))
+            return expr::Field{expr::Field::Kind::computed,
+                               crosstab_field_base + static_cast<int>(*n), ValueType::number};
     }
     return std::nullopt;
 }
@@ -82,6 +103,7 @@ long ReportContext::row_count() const {
 
 const Declaration* ReportContext::object_of(const expr::Field& f) const {
     const auto& decls = r_.def_.declarations;
+    if (f.kind == expr::Field::Kind::computed && f.index >= argument_field_base) return nullptr;
     if (f.kind == expr::Field::Kind::computed) {
         std::size_t i = static_cast<std::size_t>(f.index < 0 ? -f.index - 1 : f.index);
         return i < decls.size() ? &decls[i] : nullptr;
@@ -98,6 +120,15 @@ Value ReportContext::item(const expr::Field& f, long row) const {
         }
         const Value* v = r_.cell(row, id);
         return v ? *v : Value::null(f.type);
+    }
+    if (f.index >= crosstab_field_base) {
+        if (row < 1 || row > r_.row_count()) return Value::null(f.type);
+        return r_.crosstab_function(f.index - crosstab_field_base, row);
+    }
+    if (f.index >= argument_field_base) {
+        // A retrieval argument: its value in the last retrieval, at every row.
+        const std::size_t i = static_cast<std::size_t>(f.index - argument_field_base);
+        return i < r_.arguments_.size() ? r_.arguments_[i] : Value::null(f.type);
     }
     if (row < 0 || row > r_.row_count()) return Value();
     const Declaration* d = object_of(f);

@@ -51,10 +51,14 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
         if (error) *error = err.text();
         return -1;
     }
+    crosstab_.reset();
+    clear_children();
     def_ = std::move(*def);
     has_definition_ = true;
     no_user_prompt_ = false;
     crosstab_static_mode_ = false;
+    arguments_.clear();
+    retrieved_ = false;
     name_objects();
     rebuild_index();
     rows_ = rows_from_data(def_, nullptr);
@@ -64,6 +68,8 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     rebuild_index();
     current_row_ = rows_.empty() ? 0 : 1;
     touch(true);
+    // Rows that came with the definition are a crosstab's source rows.
+    build_crosstab();
     if (error) error->clear();
     return 1;
 }
@@ -92,11 +98,22 @@ void ReportObject::name_objects() {
 void ReportObject::rebuild_index() {
     columns_.clear();
     object_decls_.clear();
+    argument_defs_.clear();
     for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
         const Declaration& d = def_.declarations[i];
         if (detail::is_object_declaration(d)) object_decls_.push_back(static_cast<int>(i));
         if (d.kind() != "table") continue;
         for (const auto& it : d.items) {
+            if (iequals(it.key, "arguments") && it.value.is_list()) {
+                for (const auto& a : it.value.items) {
+                    if (!a.value.is_list() || a.value.items.empty()) continue;
+                    sql::ArgumentDef def{a.value.items[0].value.text, "string"};
+                    if (a.value.items.size() > 1)
+                        def.type = lower(text_of(&a.value.items[1].value));
+                    argument_defs_.push_back(std::move(def));
+                }
+                continue;
+            }
             if (!iequals(it.key, "column") || !it.value.is_list()) continue;
             Column c;
             for (const auto& p : it.value.items) {
@@ -153,6 +170,9 @@ int ReportObject::load_data_object(std::string_view name) {
     data_object_ = std::string(name);
     std::string text, error;
     if (DefinitionLibrary::instance().load(name, text, error) && create(text) == 1) return 1;
+    crosstab_.reset();
+    clear_children();
+    arguments_.clear();
     def_ = Definition{};
     has_definition_ = false;
     rows_.clear();
@@ -160,11 +180,6 @@ int ReportObject::load_data_object(std::string_view name) {
     current_row_ = 0;
     rebuild_index();
     touch(true);
-    return -1;
-}
-
-int ReportObject::get_child(std::string_view /*name*/, DataWindowChild*& child) {
-    child = nullptr;
     return -1;
 }
 
@@ -282,7 +297,15 @@ int ReportObject::reset() {
 }
 
 long ReportObject::import_string(std::string_view text) {
-    if (!has_definition_ || columns_.empty()) return -1;
+    if (!has_definition_) return -1;
+    // A crosstab imports its source rows and is built again from them.
+    if (crosstab_built() && !crosstab_static_mode_) {
+        restore_crosstab_source();
+        long n = import_string(text);
+        build_crosstab();
+        return n;
+    }
+    if (columns_.empty()) return -1;
     std::vector<std::vector<Value>> rows;
     std::vector<Value> row;
     std::string field;
@@ -357,16 +380,22 @@ long ReportObject::import_string(std::string_view text) {
         rows_.push_back(std::move(r));
     if (current_row_ == 0) current_row_ = 1;
     touch();
+    build_crosstab();
     return static_cast<long>(rows.size());
 }
 
 std::string ReportObject::data_text() const {
+    if (crosstab_built() && !crosstab_static_mode_) return rows_text(crosstab_->source_rows);
+    return rows_text(rows_);
+}
+
+std::string ReportObject::rows_text(const std::vector<std::vector<Value>>& rows) {
     std::string out;
-    for (std::size_t r = 0; r < rows_.size(); ++r) {
+    for (std::size_t r = 0; r < rows.size(); ++r) {
         if (r) out += '\n';
-        for (std::size_t c = 0; c < rows_[r].size(); ++c) {
+        for (std::size_t c = 0; c < rows[r].size(); ++c) {
             if (c) out += '\t';
-            const Value& v = rows_[r][c];
+            const Value& v = rows[r][c];
             if (v.is_null()) continue;
             std::string t = to_text(v);
             bool quote =

@@ -5,6 +5,7 @@
 
 #include "host/datawindow/expr/expression.h"
 #include "host/datawindow/powerobject.h"
+#include "host/datawindow/sql/transaction.h"
 #include "host/datawindow/syntax.h"
 #include "host/datawindow/value.h"
 
@@ -13,15 +14,26 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace fenqar::host {
 
 class DataWindowChild;
+class DwObject;
 
 namespace detail {
 class ReportContext;
-}
+struct ReportChildren;
+struct CrosstabState;
+} // namespace detail
+
+// The host application's default transaction object (SQLCA), one for the whole process.
+sql::Transaction& SQLCA();
+
+// The buffers of a report, as the dberror event names the one a failing row belongs to.
+enum class DwBuffer : int { primary = 0, filter = 1, deleted = 2 };
 
 class ReportObject : public PowerObject {
 public:
@@ -96,9 +108,39 @@ public:
     // bands grow to their measured text. Row 0 answers the band's defined height.
     long row_height(long row) const;
 
-    // GetChild: the report of a drop-down DataWindow column or of a nested report object;
-    // 1 with `child` set, or -1 with `child` null. Child reports are not built yet: always -1.
+    // --- Retrieval ----------------------------------------------------------------------
+    // The transaction the report retrieves through (not owned); 1, or -1 for none.
+    int set_trans_object(sql::Transaction* transaction);
+    sql::Transaction* trans_object() const { return trans_; }
+    // Retrieve(arg1 ... argN): at most 20 values, converted to the types of the definition's
+    // arguments=(...). Answers the rows in the primary buffer afterwards, or -1 (the statement
+    // failed: SQLCode and SQLErrText of the transaction tell why, and the dberror event ran).
+    // Events of the report, each optional: retrievestart (1 skips the retrieval and keeps the
+    // rows, 2 keeps them and appends), retrieverow(row) (1 stops), retrieveend(rows),
+    // dberror(sqldbcode, sqlerrtext, sqlsyntax, buffer, row) (1: no message box). Afterwards
+    // the definition's filter and sort apply, a crosstab is built, groups are calculated, and
+    // the drop-down and nested reports are retrieved through the same transaction.
+    long retrieve_with(std::vector<sql::Argument> arguments);
+    template <class... A>
+    long retrieve(A&&... arguments) {
+        static_assert(sizeof...(A) <= sql::max_retrieve_arguments, "at most 20 arguments");
+        return retrieve_with({argument_of(std::forward<A>(arguments))...});
+    }
+    // The values of the last retrieval's arguments, as the definition types them; expressions
+    // read them by the arguments' names.
+    const std::vector<Value>& retrieval_arguments() const { return arguments_; }
+    // The definition's arguments=(...).
+    const std::vector<sql::ArgumentDef>& argument_definitions() const { return argument_defs_; }
+
+    // GetChild: the report of a drop-down DataWindow column, or the report of a report object
+    // in a composite report (processing 5) unless that report holds reports of its own, as
+    // the original runtime hands them out. 1 with `child` set (owned by this report), or -1
+    // with `child` null.
     int get_child(std::string_view name, DataWindowChild*& child);
+    // Object.name[row]: the instance of nested report `name` that belongs to `row` (for a
+    // report object outside the detail and group bands, the report's one instance). An
+    // invalid handle for a row out of range or a name that is no report object.
+    DwObject nested_object(std::string_view name, long row);
     // Clipboard: copies the picture of graph `name`; 1, or -1. Graphs are not rendered yet:
     // always -1.
     int clipboard(std::string_view name) const;
@@ -153,18 +195,29 @@ public:
 
 protected:
     ReportObject();
-    // The display value of a drop-down DataWindow column, from its child report; nullopt
-    // gives the stored value.
-    virtual std::optional<std::string> dddw_display(const Declaration& /*column*/,
-                                                    const Value& /*value*/) const {
-        return std::nullopt;
-    }
+    // The display value of a drop-down DataWindow column: the display column of the child
+    // report's row whose data column holds `value` (compared as typed values); nullopt gives
+    // the stored value.
+    virtual std::optional<std::string> dddw_display(const Declaration& column,
+                                                    const Value& value) const;
     // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition.
     int load_data_object(std::string_view name);
     const std::string& data_object_name() const { return data_object_; }
 
 private:
     friend class detail::ReportContext;
+    friend class DwObject;
+
+    template <class T>
+    static sql::Argument argument_of(T&& v) {
+        using D = std::decay_t<T>;
+        if constexpr (std::is_same_v<D, sql::Argument>)
+            return std::forward<T>(v);
+        else if constexpr (std::is_arithmetic_v<D> && !std::is_same_v<D, bool>)
+            return sql::Argument(Value(static_cast<double>(v)));
+        else
+            return sql::Argument(Value(std::forward<T>(v)));
+    }
 
     struct Column {
         std::string name;
@@ -196,6 +249,27 @@ private:
     std::string modify_destroy(std::string_view name);
     std::string bands_text() const;
     std::string data_section() const;
+    static std::string data_section(const std::vector<std::vector<Value>>& rows);
+    static std::string rows_text(const std::vector<std::vector<Value>>& rows);
+    std::string processing() const;
+
+    // Retrieval, child and nested reports, in retrieve.cpp.
+    void db_error(long dbcode, const std::string& text, const std::string& syntax);
+    void clear_children();
+    void ensure_dddw_children() const;
+    DataWindowChild* dddw_child(std::string_view name) const;
+    void retrieve_children();
+    DataWindowChild* nested_instance(const Declaration& report, long row);
+    std::vector<std::string> nest_arguments(const Declaration& report) const;
+
+    // Crosstabs, in crosstab.cpp.
+    void build_crosstab();
+    void restore_crosstab_source();
+    bool crosstab_built() const { return crosstab_ != nullptr; }
+    // Whether object `name` is one the crosstab generated and the dynamic view hides.
+    bool crosstab_hidden(std::string_view name) const;
+    std::string crosstab_rewrite(std::string_view expression) const;
+    Value crosstab_function(int index, long row) const;
     const Declaration* declaration(std::string_view kind) const;
     Declaration& declaration_for_update(std::string_view kind);
     const Declaration* group(int level) const;
@@ -212,6 +286,13 @@ private:
     bool no_user_prompt_ = false;
     bool crosstab_static_mode_ = false;
     std::string data_object_;
+
+    std::vector<sql::ArgumentDef> argument_defs_;
+    std::vector<Value> arguments_;
+    sql::Transaction* trans_ = nullptr;
+    bool retrieved_ = false;
+    mutable std::unique_ptr<detail::ReportChildren> children_; // built on first use
+    std::unique_ptr<detail::CrosstabState> crosstab_;
 };
 
 // The DataWindow control: a report shown in a window, with its size.
@@ -241,6 +322,30 @@ public:
 class DataWindowChild : public ReportObject {
 public:
     int type_of() const override { return static_cast<int>(ReportKind::datawindowchild); }
+};
+
+// A handle on an object inside a report, as the runtime's dwobject: here the instance of a
+// nested report for one row of its parent. A handle whose instance is gone (the parent was
+// retrieved again or destroyed) is invalid; every read of an invalid handle answers empty.
+class DwObject {
+public:
+    DwObject() = default;
+    bool valid() const { return ref_.valid(); }
+    // The instance's report, nullptr when invalid.
+    DataWindowChild* report() const { return ref_.get(); }
+    // Object.DataWindow.Syntax and Object.DataWindow.Syntax.Data: "" when invalid.
+    std::string syntax() const;
+    std::string syntax_data() const;
+    long row_count() const;
+    // The instance's own Describe; "!" when invalid.
+    std::string describe(std::string_view requests) const;
+    // Object.name[row] inside the instance.
+    DwObject nested_object(std::string_view name, long row) const;
+
+private:
+    friend class ReportObject;
+    explicit DwObject(DataWindowChild* instance) : ref_(instance) {}
+    ObjectRef<DataWindowChild> ref_;
 };
 
 } // namespace fenqar::host

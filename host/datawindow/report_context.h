@@ -49,6 +49,9 @@ public:
     const Declaration* object_of(const expr::Field& f) const;
 
 private:
+    // Names that are neither columns nor objects: retrieval arguments, crosstab functions.
+    std::optional<expr::Field> find_other(std::string_view name) const;
+
     const ReportObject& r_;
     mutable std::map<std::string, expr::Expression, std::less<>> compiled_;
     mutable std::vector<std::vector<long>> group_starts_;

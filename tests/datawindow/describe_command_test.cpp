@@ -1,6 +1,8 @@
 // `fenqar describe`: the command a user runs to look inside a definition.
 #include "tests/support/support.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,3 +81,61 @@ TEST(DatawindowDescribeCommand, ImportsRowsBeforeTheRequests) {
 }
 
 } // namespace
+
+// The bundled examples, retrieved from their database, which is built on first use.
+TEST(DatawindowDescribeCommand, RetrievesTheExamplesFromTheirDatabase) {
+    fenqar::test::TempDir dir;
+    const std::string fenqar = (bin_dir() / "fenqar").string();
+    const std::string db = (dir / "sales.db").string();
+    auto example = [](const char* name) { return (source_dir() / "examples" / name).string(); };
+
+    auto r = run({fenqar, "describe", "--db", db, "--arg", "A", "--arg", "2020-01-01",
+                  example("d_employee_by_dept.srd"), "Evaluate('rowcount()',0)",
+                  "Evaluate('c_title',1)", "Evaluate('c_total_salary',1)"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "3\nEmployees with status A hired since 2020-01-01\n153850.25\n");
+    EXPECT_TRUE(std::filesystem::exists(db));
+
+    r = run({fenqar, "describe", "--db", db, example("d_employee_list.srd"),
+             "Evaluate('rowcount()',0)", "Evaluate('lookupdisplay(dept_id)',1)"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "15\nSales\n");
+
+    r = run({fenqar, "describe", "--db", db, "--arg", "2024", example("d_sales_crosstab.srd"),
+             "DataWindow.Crosstab.Columns", "Evaluate('rowcount()',0)", "grand_sum_amount.X",
+             "Evaluate('compute_2',1)"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "quarter\n4\n1689\n10065.8\n");
+
+    // Without --db nothing is retrieved.
+    r = run({fenqar, "describe", example("d_sales_crosstab.srd"), "Evaluate('rowcount()',0)"});
+    EXPECT_EQ(r.out, "0\n");
+
+    // An argument of the wrong type, --arg without --db, a database that does not open.
+    r = run({fenqar, "describe", "--db", db, "--arg", "x", example("d_sales_crosstab.srd")});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.err.find("argument 1 ('x') is no number"), std::string::npos) << r.err;
+    r = run({fenqar, "describe", "--arg", "1", example("d_sales_crosstab.srd")});
+    EXPECT_EQ(r.exit_code, 2);
+    r = run({fenqar, "describe", "--db", (dir / "none.db").string(), fixture("d_group.srd")});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("none.db"), std::string::npos) << r.err;
+}
+
+TEST(DatawindowDescribeCommand, ReportsAFailingStatement) {
+    fenqar::test::TempDir dir;
+    const std::string db = (dir / "test.db").string();
+    // A sales.sql beside the definition builds the missing database.
+    { std::ofstream(dir / "sales.sql") << "CREATE TABLE t (a INTEGER);\n"; }
+    {
+        std::ofstream(dir / "d_bad.srd") << "release 9;\ndatawindow(processing=0 )\n"
+                                            "table(column=(type=long name=a dbname=\"a\" )\n"
+                                            " retrieve=\"SELECT nosuch FROM t\" )\n";
+    }
+    auto r = run({(bin_dir() / "fenqar").string(), "describe", "--db", db,
+                  (dir / "d_bad.srd").string(), "DataWindow.Processing"});
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("d_bad.srd: no such column: nosuch"), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(db));
+}
