@@ -5,6 +5,7 @@
 #include "host/datawindow/report_internal.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <map>
 
@@ -284,7 +285,9 @@ std::string ReportObject::evaluate_request(std::string_view s) const {
     std::size_t close = comma;
     while (close > i && is_blank(s[close - 1]))
         --close;
-    if (!row || close <= i + 1 || s[close - 1] != quote || *row != static_cast<long>(*row))
+    // A row is a whole number in range; anything else cannot be converted without harm.
+    if (!row || close <= i + 1 || s[close - 1] != quote || std::trunc(*row) != *row ||
+        std::fabs(*row) > 1e9)
         return "!";
     return evaluate_text(s.substr(i + 1, close - 1 - (i + 1)), static_cast<long>(*row));
 }

@@ -3,7 +3,9 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
+#include "host/datawindow/library.h"
 #include "host/datawindow/report.h"
+#include "tests/support/support.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -411,6 +413,64 @@ TEST(Requestor, DisplayValuesOfCodeTables) {
     }
     // A drop-down DataWindow column that is no further copy asks the report's own lookup.
     EXPECT_EQ(a.of_getdisplayvalue(1, 9, "state", false, std::string("dddw"), "char"), "CA");
+}
+
+// A drop-down column's display value: the child row whose data value equals the stored value,
+// compared as values, so that quotes, tildes and expression text find their own row only.
+TEST(Requestor, DisplayValuesOfDropDownColumns) {
+    test::TempDir dir;
+    std::ofstream(dir / "d_pick_code.srd")
+        << "release 9;\n"
+           "datawindow(units=0 processing=1 )\n"
+           "detail(height=76 )\n"
+           "table(column=(type=char(20) name=code dbname=\"code\" )\n"
+           " column=(type=char(40) name=label dbname=\"label\" ) )\n"
+           "data( \"O'Brien\",\"quote\", \"a~~b\",\"tilde\", \"x' or 'y\",\"expression\", "
+           "\"x\",\"plain x\", )\n";
+    std::ofstream(dir / "d_pick_day.srd")
+        << "release 9;\n"
+           "datawindow(units=0 processing=1 )\n"
+           "detail(height=76 )\n"
+           "table(column=(type=date name=day dbname=\"day\" )\n"
+           " column=(type=char(40) name=label dbname=\"label\" ) )\n"
+           "data( \"2024-01-02\",\"second\", \"2024-01-03\",\"third\", )\n";
+    host::DefinitionLibrary::instance().add_folder(dir.path());
+    auto ds = make<DataStore>(
+        "release 9;\n"
+        "datawindow(units=0 processing=0 )\n"
+        "detail(height=76 )\n"
+        "table(column=(type=char(20) name=code dbname=\"code\" )\n"
+        " column=(type=date name=day dbname=\"day\" ) )\n"
+        "column(band=detail id=1 x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=code_shown "
+        "dddw.name=d_pick_code dddw.datacolumn=code dddw.displaycolumn=label )\n"
+        "column(band=detail id=2 x=\"20\" y=\"1\" height=\"10\" width=\"10\" name=day_shown "
+        "dddw.name=d_pick_day dddw.datacolumn=day dddw.displaycolumn=label )\n"
+        "data( \"O'Brien\",\"2024-01-03\", \"a~~b\",null, \"x' or 'y\",\"1999-01-01\", "
+        "\"zz\",\"2024-01-02\", \"\",null, )\n");
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    const std::string dddw = "dddw";
+    struct Case {
+        long row;
+        const char* name;
+        const char* type;
+        std::optional<std::string> display;
+    } cases[] = {
+        {1, "code_shown", "char", "quote"},
+        {2, "code_shown", "char", "tilde"},
+        {3, "code_shown", "char", "expression"},
+        {4, "code_shown", "char", "zz"}, // not in the list: the stored value
+        {5, "code_shown", "char", ""},   // empty: no search
+        {1, "day_shown", "date", "third"},
+        {4, "day_shown", "date", "second"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(a.of_getdisplayvalue(c.row, 0, c.name, true, dddw, c.type), c.display)
+            << c.name << " " << c.row;
+    }
+    // A null stored date has no text and no search.
+    EXPECT_EQ(a.of_getdisplayvalue(2, 0, "day_shown", true, dddw, "date"), std::nullopt);
 }
 
 } // namespace
