@@ -1,5 +1,6 @@
 // Definition files in every encoding the painter writes read as the same UTF-8 text.
 #include "tests/datawindow/fixture.h"
+#include "tests/support/support.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -10,24 +11,12 @@ namespace {
 using testing::fixture_text;
 using testing::load;
 
+// The system code page follows the environment's locale alone.
 struct EnvGuard {
-    explicit EnvGuard(const char* lang) {
-        for (const char* n : {"LC_ALL", "LC_CTYPE", "LANG"}) {
-            const char* v = std::getenv(n);
-            saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
-            unsetenv(n);
-        }
-        if (lang) setenv("LANG", lang, 1);
-    }
-    ~EnvGuard() {
-        for (auto& [n, v] : saved) {
-            if (v)
-                setenv(n.c_str(), v->c_str(), 1);
-            else
-                unsetenv(n.c_str());
-        }
-    }
-    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    explicit EnvGuard(const char* lang) : lang_("LANG", lang) {}
+    fenqar::test::ScopedEnv all_{"LC_ALL", nullptr};
+    fenqar::test::ScopedEnv ctype_{"LC_CTYPE", nullptr};
+    fenqar::test::ScopedEnv lang_;
 };
 
 TEST(DatawindowEncoding, EveryEncodingGivesTheSameAnswers) {

@@ -2,6 +2,7 @@
 // values, item texts, row heights and the host locale.
 #include "host/datawindow/host_locale.h"
 #include "tests/datawindow/fixture.h"
+#include "tests/support/support.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -22,26 +23,8 @@ struct Case {
 };
 
 // Sets an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
-
 void check_all(const Case* begin, const Case* end) {
-    ScopedEnv lang("LC_ALL", "en_US.UTF-8");
+    fenqar::test::ScopedEnv lang("LC_ALL", "en_US.UTF-8");
     std::map<std::string, std::unique_ptr<DataStore>> loaded;
     for (const Case* c = begin; c != end; ++c) {
         auto& ds = loaded[c->fixture];
@@ -256,7 +239,7 @@ TEST(DatawindowEvaluation, DisplayValuesOfEveryCodeTableStyle) {
 }
 
 TEST(DatawindowEvaluation, ItemTextsWithTheObjectsFormats) {
-    ScopedEnv lang("LC_ALL", "en_US.UTF-8");
+    fenqar::test::ScopedEnv lang("LC_ALL", "en_US.UTF-8");
     DataStore ds;
     load(ds, "d_codes");
     struct {
@@ -333,7 +316,7 @@ TEST(DatawindowEvaluation, WindowsPicturesInTheRuntimesNotation) {
 
 TEST(DatawindowEvaluation, NamedFormatsFollowTheHostLocale) {
     {
-        ScopedEnv lang("LC_ALL", "de_DE.UTF-8");
+        fenqar::test::ScopedEnv lang("LC_ALL", "de_DE.UTF-8");
         const expr::Locale& loc = host_locale();
         EXPECT_EQ(loc.short_date, "dd.mm.yyyy");
         EXPECT_EQ(loc.decimal_separator, ",");
@@ -346,7 +329,7 @@ TEST(DatawindowEvaluation, NamedFormatsFollowTheHostLocale) {
         EXPECT_EQ(ds.describe("Evaluate('String(amount, \"#,##0.00\")', 1)"), "1.234,50");
     }
     {
-        ScopedEnv lang("LC_ALL", "zh_CN.UTF-8");
+        fenqar::test::ScopedEnv lang("LC_ALL", "zh_CN.UTF-8");
         DataStore ds;
         load(ds, "d_codes");
         EXPECT_EQ(ds.describe("Evaluate('String(born, \"[shortdate]\")', 1)"), "2024/3/5");
@@ -355,7 +338,7 @@ TEST(DatawindowEvaluation, NamedFormatsFollowTheHostLocale) {
         EXPECT_EQ(ds.describe("Evaluate('String(amount, \"[currency]\")', 1)"), "\u00a51,234.50");
     }
     {
-        ScopedEnv lang("LC_ALL", "en_US.UTF-8");
+        fenqar::test::ScopedEnv lang("LC_ALL", "en_US.UTF-8");
         DataStore ds;
         load(ds, "d_codes");
         EXPECT_EQ(ds.describe("Evaluate('String(born, \"[longdate]\")', 1)"),

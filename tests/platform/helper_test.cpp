@@ -287,10 +287,8 @@ TEST(PlatformHelper, LocaleFormatsInWorkbookNotation) {
          "AM/PM hh:mm:ss"},
         {"fr_FR.UTF-8", ",", "0.00", "\"€\"#,##0.00", "dd/mm/yyyy", "dddd d mmmm yyyy", "hh:mm:ss"},
     };
-    const char* saved = std::getenv("LC_ALL");
-    std::string keep = saved ? saved : "";
     for (const Case& c : cases) {
-        setenv("LC_ALL", c.locale, 1);
+        test::ScopedEnv locale("LC_ALL", c.locale);
         n_fenqar_helper api;
         EXPECT_EQ(api.of_get_decmialseparator(), c.separator) << c.locale;
         EXPECT_EQ(api.of_get_decimalformat(), c.decimal) << c.locale;
@@ -299,10 +297,6 @@ TEST(PlatformHelper, LocaleFormatsInWorkbookNotation) {
         EXPECT_EQ(api.of_get_longdateformat(), c.longdate) << c.locale;
         EXPECT_EQ(api.of_get_timeformat(), c.time) << c.locale;
     }
-    if (saved)
-        setenv("LC_ALL", keep.c_str(), 1);
-    else
-        unsetenv("LC_ALL");
 }
 
 } // namespace

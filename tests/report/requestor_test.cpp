@@ -12,6 +12,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace fenqar {
 namespace {
@@ -54,6 +55,17 @@ std::unique_ptr<Report> make(const std::string& syntax) {
     return r;
 }
 
+// The same report as each of the three kinds.
+struct ThreeKinds {
+    explicit ThreeKinds(const std::string& syntax)
+        : ds(make<DataStore>(syntax)), dw(make<DataWindow>(syntax)),
+          child(make<DataWindowChild>(syntax)) {}
+    std::vector<host::ReportObject*> all() const { return {ds.get(), dw.get(), child.get()}; }
+    std::unique_ptr<DataStore> ds;
+    std::unique_ptr<DataWindow> dw;
+    std::unique_ptr<DataWindowChild> child;
+};
+
 // An adapter bound as a top report, with its own platform services and progress object.
 struct Bound {
     explicit Bound(host::PowerObject* report) {
@@ -73,19 +85,15 @@ public:
 };
 
 TEST(Requestor, BindsEachKindAndRefusesOthers) {
-    auto ds = make<DataStore>(typed_report());
-    auto dw = make<DataWindow>(typed_report());
-    auto child = make<DataWindowChild>(typed_report());
-    for (host::ReportObject* report :
-         {static_cast<host::ReportObject*>(ds.get()), static_cast<host::ReportObject*>(dw.get()),
-          static_cast<host::ReportObject*>(child.get())}) {
+    ThreeKinds kinds(typed_report());
+    for (host::ReportObject* report : kinds.all()) {
         Bound b(report);
         EXPECT_EQ(b.result, 1);
         EXPECT_NE(b.progress, nullptr); // made for the caller
         ASSERT_NE(b.adapter.of_getlayout(), nullptr);
         EXPECT_EQ(b.adapter.of_rowcount(), 3);
         EXPECT_EQ(b.adapter.of_getlayout()->of_getrowcount(), 3);
-        EXPECT_EQ(b.adapter.of_isdatawindowchild(), report == child.get());
+        EXPECT_EQ(b.adapter.of_isdatawindowchild(), report == kinds.child.get());
         EXPECT_EQ(b.adapter.of_getwinapi(), &b.api);
     }
 
@@ -157,12 +165,8 @@ TEST(Requestor, DescribeLosesOneEnclosingPairOfEqualQuotes) {
 }
 
 TEST(Requestor, ItemsByNameAndNumberOnEachKind) {
-    auto ds = make<DataStore>(typed_report());
-    auto dw = make<DataWindow>(typed_report());
-    auto child = make<DataWindowChild>(typed_report());
-    for (host::ReportObject* report :
-         {static_cast<host::ReportObject*>(ds.get()), static_cast<host::ReportObject*>(dw.get()),
-          static_cast<host::ReportObject*>(child.get())}) {
+    ThreeKinds kinds(typed_report());
+    for (host::ReportObject* report : kinds.all()) {
         Bound b(report);
         ASSERT_EQ(b.result, 1);
         n_fenqar_requestor& a = b.adapter;

@@ -6,6 +6,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include "host/win32/win32.h"
+#include "tests/support/support.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -17,28 +18,6 @@
 namespace w = fenqar::win32;
 
 namespace {
-
-// Sets (or clears) an environment variable for one scope.
-class EnvGuard {
-public:
-    EnvGuard(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~EnvGuard() {
-        if (old_)
-            setenv(name_, old_->c_str(), 1);
-        else
-            unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::optional<std::string> old_;
-};
 
 std::string font_file(const char* family, int weight) {
     FcInit();
@@ -349,16 +328,16 @@ TEST(Win32Fonts, InvalidHandlesAreHarmless) {
 TEST(Win32Screen, ResolutionAndMulDiv) {
     w::HDC dc = w::GetDC(0);
     {
-        EnvGuard dpi("FENQAR_DPI", nullptr);
+        fenqar::test::ScopedEnv dpi("FENQAR_DPI", nullptr);
         EXPECT_EQ(w::GetDeviceCaps(dc, w::LOGPIXELSX), 96);
         EXPECT_EQ(w::GetDeviceCaps(dc, w::LOGPIXELSY), 96);
     }
     {
-        EnvGuard dpi("FENQAR_DPI", "120");
+        fenqar::test::ScopedEnv dpi("FENQAR_DPI", "120");
         EXPECT_EQ(w::GetDeviceCaps(dc, w::LOGPIXELSY), 120);
     }
     for (const char* bad : {"", "abc", "96x", "0", "-5", "100000"}) {
-        EnvGuard dpi("FENQAR_DPI", bad);
+        fenqar::test::ScopedEnv dpi("FENQAR_DPI", bad);
         EXPECT_EQ(w::GetDeviceCaps(dc, w::LOGPIXELSY), 96) << bad;
     }
     w::ReleaseDC(0, dc);
@@ -403,7 +382,9 @@ TEST(Win32Colours, WindowsDefaults) {
 }
 
 TEST(Win32Locale, SystemLocaleFromTheEnvironment) {
-    EnvGuard all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", nullptr);
+    fenqar::test::ScopedEnv all("LC_ALL", nullptr);
+    fenqar::test::ScopedEnv messages("LC_MESSAGES", nullptr);
+    fenqar::test::ScopedEnv lang("LANG", nullptr);
     EXPECT_EQ(w::GetSystemDefaultLCID(), 1033u);
     struct Case {
         const char* lang;
@@ -483,7 +464,8 @@ TEST(Win32Locale, TableAnswers) {
 }
 
 TEST(Win32Locale, DefaultLocalesFollowTheSystem) {
-    EnvGuard all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr), lang("LANG", "zh_TW.UTF-8");
+    fenqar::test::ScopedEnv all("LC_ALL", nullptr), messages("LC_MESSAGES", nullptr),
+        lang("LANG", "zh_TW.UTF-8");
     EXPECT_EQ(info(w::LOCALE_USER_DEFAULT, w::LOCALE_SCURRENCY), "NT$");
     EXPECT_EQ(info(w::LOCALE_SYSTEM_DEFAULT, w::LOCALE_SCURRENCY), "NT$");
     setenv("LANG", "de_AT", 1); // not in the table: the language's entry answers
