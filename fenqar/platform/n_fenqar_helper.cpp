@@ -94,6 +94,9 @@ n_fenqar_helper::n_fenqar_helper() {
     uint32_t dc = getdc(0);
     ii_logpixelsx = getdevicecaps(dc, logpixelsx);
     ii_logpixelsy = getdevicecaps(dc, logpixelsy);
+    // Every conversion divides by the resolution: a screen that answers none counts as 96.
+    if (ii_logpixelsx <= 0) ii_logpixelsx = 96;
+    if (ii_logpixelsy <= 0) ii_logpixelsy = 96;
     releasedc(0, dc);
     of_getlocaleinfo();
 }
@@ -403,12 +406,15 @@ bool n_fenqar_helper::wide_for(double version) {
 
 std::string n_fenqar_helper::of_getapppath() {
     if (!is_path.empty()) return is_path;
-    std::string buffer(255, ' ');
+    // Paths here are longer than 255 bytes at times: a cut path would name another folder, so
+    // the buffer grows until the whole path fits.
+    std::string buffer;
     uint32_t program = host::ui::ApplicationHandle();
-    if (wide()) {
-        getmodulefilenamew(program, buffer, 255);
-    } else {
-        getmodulefilenamea(program, buffer, 255);
+    for (uint32_t size = 255; size <= 65535; size = size * 4 + 3) {
+        buffer.assign(size, ' ');
+        uint32_t n = wide() ? getmodulefilenamew(program, buffer, size)
+                            : getmodulefilenamea(program, buffer, size);
+        if (n < size) break;
     }
     // The folder is the text up to and including the last "/"; positions count characters.
     long last = of_lastpos(buffer, std::string("/")).value_or(0);
@@ -470,12 +476,21 @@ double n_fenqar_helper::of_inchtocm(double ad_value) const {
     return ad_value * cm_per_inch;
 }
 
+namespace {
+
+// A double as a long; values no long holds (and NaN) give 0 instead of undefined behaviour.
+long to_long(double d) {
+    return (std::isfinite(d) && std::fabs(d) < 2147483647.0) ? static_cast<long>(d) : 0;
+}
+
+} // namespace
+
 long n_fenqar_helper::of_cmtopixels(double ad_value) const {
-    return static_cast<long>(std::round((ad_value * ii_logpixelsy) / cm_per_inch));
+    return to_long(std::round((ad_value * ii_logpixelsy) / cm_per_inch));
 }
 
 long n_fenqar_helper::of_inchtopixels(double ad_value) const {
-    return static_cast<long>(std::trunc(ad_value * ii_logpixelsy));
+    return to_long(std::trunc(ad_value * ii_logpixelsy));
 }
 
 double n_fenqar_helper::of_pixelstoinch(long al_value) const {
@@ -537,8 +552,10 @@ void n_fenqar_helper::of_calctextrect(const std::string& as_text, const std::str
     const uint32_t ll_hwnd = 0;
     uint32_t ll_hdc = getdc(ll_hwnd);
     uint32_t ll_hfont = 0, ll_hfont_old = 0;
-    for (const ustr_font& f : istr_fonts) {
+    ustr_font* entry = nullptr;
+    for (ustr_font& f : istr_fonts) {
         if (f.name == as_fontname && f.size == ai_fontsize && f.bold == ab_fontbold) {
+            entry = &f;
             ll_hfont = f.hfont;
             ai_spacecharwidth = f.spacecharwidth;
             ai_spacecharheight = f.spacecharheight;
@@ -557,8 +574,15 @@ void n_fenqar_helper::of_calctextrect(const std::string& as_text, const std::str
         of_drawtext(ll_hdc, "A", -1, a, dt_calcrect | dt_noprefix);
         ai_spacecharwidth = to_units(a.right - a.left, ConvertType::XPixelsToUnits);
         ai_spacecharheight = to_units(a.bottom - a.top, ConvertType::YPixelsToUnits);
-        istr_fonts.push_back(ustr_font{ll_hfont, as_fontname, ai_fontsize, ab_fontbold,
-                                       ai_spacecharwidth, ai_spacecharheight});
+        ustr_font made{ll_hfont,    as_fontname,       ai_fontsize,
+                       ab_fontbold, ai_spacecharwidth, ai_spacecharheight};
+        // A font that could not be made is tried again in its own entry: one entry per key,
+        // not one more for every measurement.
+        if (entry) {
+            *entry = made;
+        } else {
+            istr_fonts.push_back(made);
+        }
     }
     // Without the no-prefix rule "&" would be measured as a mnemonic marker, not as written.
     uint32_t format = dt_calcrect | dt_wordbreak | dt_noprefix;

@@ -44,6 +44,37 @@ std::vector<std::string> sections(const std::string& format) {
     return out;
 }
 
+// Literal texts in apostrophes written in double quotes; a double quote inside one is escaped,
+// and apostrophes inside double-quoted text stay as they are.
+std::string double_quoted(const std::string& format) {
+    std::string out;
+    out.reserve(format.size() + 4);
+    for (size_t i = 0; i < format.size(); ++i) {
+        char c = format[i];
+        if (c == '\\' && i + 1 < format.size()) {
+            out += c;
+            out += format[++i];
+        } else if (c == '"') {
+            size_t end = format.find('"', i + 1);
+            if (end == std::string::npos) end = format.size() - 1;
+            out.append(format, i, end - i + 1);
+            i = end;
+        } else if (c == '\'') {
+            out += '"';
+            for (++i; i < format.size() && format[i] != '\''; ++i) {
+                if (format[i] == '"')
+                    out += "\"\\\"\""; // close, escaped quote, reopen
+                else
+                    out += format[i];
+            }
+            out += '"';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
 long decimal_places(const std::string& coltype) {
     // "decimal(" is 8 characters; the precision runs up to the closing character.
     if (coltype.size() < 9) return 0;
@@ -77,6 +108,9 @@ void of_dataformat(std::string& as_format, std::string& as_exp, const std::strin
 
     if (!format.empty() && format.back() == ';') format.pop_back();
     if (format.find('@') != std::string::npos) format = "[general]";
+    // The report writes literal text in apostrophes, the workbook in double quotes; the
+    // locale's formats put in below are in the workbook's notation already.
+    format = double_quoted(format);
 
     if (ascii_lower(format).find("[general]") != std::string::npos) {
         if (as_coltype == "date") {
@@ -91,7 +125,7 @@ void of_dataformat(std::string& as_format, std::string& as_exp, const std::strin
         } else if (as_coltype == "decimal") {
             format = locale.decimal;
         } else {
-            replace_name(format, "[general]", "@");
+            replace_name(format, "[general]", "General");
         }
     }
 
@@ -100,9 +134,6 @@ void of_dataformat(std::string& as_format, std::string& as_exp, const std::strin
     replace_name(format, "[shortdate]", locale.shortdate);
     replace_name(format, "[date]", locale.shortdate);
     replace_name(format, "[time]", locale.time);
-
-    format = *of_replaceall(format, std::string("'"), std::string("\""));
-    format = *of_replaceall(format, std::string("@"), std::string("General"));
 
     if (format.find(';') != std::string::npos) {
         std::vector<std::string> parts = sections(format);

@@ -35,21 +35,50 @@ bool no_value(const std::string& s) {
     return s.empty() || s == "!" || s == "?";
 }
 
-// The whole text as an integer, 0 when it is none.
-long whole_number(const std::string& text) {
-    std::string t = trim_blanks(text);
-    long v = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
-    return (ec == std::errc() && end == t.data() + t.size()) ? v : 0;
-}
-
 // The host's number test: an optional sign, digits with at most one point, an exponent.
-bool is_number(const std::string& text) {
+std::optional<double> number_of(const std::string& text) {
     std::string t = trim_blanks(text);
-    if (t.empty()) return false;
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    if (t.empty()) return std::nullopt;
     double d = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-    return ec == std::errc() && end == t.data() + t.size() && std::isfinite(d);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool is_number(const std::string& text) {
+    return number_of(text).has_value();
+}
+
+// The text read as a whole number, as the host converts it; 0 when it is no number.
+long whole_number(const std::string& text) {
+    std::optional<double> d = number_of(text);
+    if (!d || std::fabs(*d) > 2e9) return 0;
+    return static_cast<long>(*d);
+}
+
+// An expression handed over enclosed in quotes: one pair is removed only when it encloses the
+// whole text as one literal ('(' + x + ')' begins and ends with quotes of two literals).
+std::string unenclosed(std::string s) {
+    if (s.size() == 1 && is_quote(s.front())) return {};
+    if (s.size() < 2 || !is_quote(s.front()) || s.front() != s.back()) return s;
+    const char q = s.front();
+    size_t i = 1;
+    for (; i < s.size(); ++i) {
+        if (s[i] == '~' && i + 1 < s.size()) {
+            ++i;
+        } else if (s[i] == q) {
+            break;
+        }
+    }
+    if (i != s.size() - 1) return s;
+    // The enclosing literal's own escapes of its quote are undone with it.
+    std::string inner;
+    for (size_t k = 1; k + 1 < s.size(); ++k) {
+        if (s[k] == '~' && k + 2 < s.size() && s[k + 1] == q) ++k;
+        inner += s[k];
+    }
+    return inner;
 }
 
 bool in_page_header(const std::string& band) {
@@ -100,7 +129,7 @@ std::string requote_literals(const std::string& text) {
 }
 
 std::string expression_key(const std::string& expression) {
-    std::string text = requote_literals(unquoted(trim_blanks(expression)));
+    std::string text = requote_literals(unenclosed(trim_blanks(expression)));
     std::string key;
     key.reserve(text.size());
     bool literal = false, blank = false;
@@ -194,12 +223,18 @@ int n_fenqar_requestor::of_setrequestor(host::PowerObject* apo,
 int n_fenqar_requestor::of_setrequestor(host::PowerObject* apo, n_fenqar_progress* anv_progress,
                                         n_fenqar_layout* anv_layout) {
     if (!host::is_valid(apo)) return -1;
-    // A second binding starts from nothing: no band, expression or child of the first stays.
+    const int kind = apo->type_of();
+    if (kind != kind_datawindow && kind != kind_datastore && kind != kind_datawindowchild)
+        return -1;
+    // A second binding starts from nothing: no band, expression or child of the first stays,
+    // and a refused one leaves the adapter unbound rather than half bound.
     reset_binding();
-    ipo_type = apo->type_of();
     idw_requestor = {};
     ids_requestor = {};
     idwc_requestor = {};
+    inv_progress = nullptr;
+    inv_layout = nullptr;
+    ipo_type = kind;
     switch (ipo_type) {
     case kind_datawindow:
         idw_requestor = dynamic_cast<host::DataWindow*>(apo);
@@ -207,18 +242,22 @@ int n_fenqar_requestor::of_setrequestor(host::PowerObject* apo, n_fenqar_progres
     case kind_datastore:
         ids_requestor = dynamic_cast<host::DataStore*>(apo);
         break;
-    case kind_datawindowchild:
+    default:
         idwc_requestor = dynamic_cast<host::DataWindowChild*>(apo);
         break;
-    default:
-        return -1;
     }
     host::ReportObject* r = report();
-    if (!r) return -1;
+    if (!r) {
+        ipo_type = 0;
+        return -1;
+    }
     il_rowcount = r->row_count();
 
     is_processing = of_describe("DataWindow.Processing");
-    if (is_processing == "2" || whole_number(is_processing) > 5) return -1;
+    if (is_processing == "2" || whole_number(is_processing) > 5) {
+        ipo_type = 0;
+        return -1;
+    }
 
     if (of_describe("DataWindow.Nested") == "yes") {
         ib_nested = true;
@@ -337,6 +376,16 @@ std::optional<host::Value> typed_item(n_fenqar_requestor& a, long row, const std
 bool same_value(const host::Value& a, const host::Value& b, const host::expr::Locale& loc) {
     if (a.is_null() || b.is_null()) return false;
     if (a.is_numeric() && b.is_numeric()) return a.num() == b.num();
+    auto dated = [](const host::Value& v) {
+        return v.type() == host::ValueType::date || v.type() == host::ValueType::datetime;
+    };
+    if (dated(a) && dated(b)) {
+        host::DateTime x =
+            a.type() == host::ValueType::date ? host::DateTime{a.date(), {}} : a.datetime();
+        host::DateTime y =
+            b.type() == host::ValueType::date ? host::DateTime{b.date(), {}} : b.datetime();
+        return x == y;
+    }
     if (a.type() == b.type()) return host::expr::compare(a, b) == 0;
     return host::expr::default_text(a, loc) == host::expr::default_text(b, loc);
 }
@@ -438,7 +487,7 @@ void n_fenqar_requestor::of_getproperty(const std::string& as_name, const std::s
 }
 
 std::string n_fenqar_requestor::of_evaluate(long al_row, std::string as_exp) {
-    std::string text = requote_literals(unquoted(trim_blanks(as_exp)));
+    std::string text = requote_literals(unenclosed(trim_blanks(as_exp)));
     std::string answer = of_describe(evaluate_request(text, al_row));
     return (answer == "?" || answer == "!") ? std::string() : answer;
 }

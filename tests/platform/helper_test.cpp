@@ -79,6 +79,29 @@ TEST(PlatformHelper, ChildLoadsNothing) {
     api.of_unload();
 }
 
+TEST(PlatformHelper, ChildLoadsFromItsOwnFolder) {
+    if (!std::getenv("FENQAR_CHILD_DEEP")) GTEST_SKIP() << "run by LongProgramPath";
+    n_fenqar_helper api;
+    EXPECT_EQ(api.of_getapppath(), fs::canonical("/proc/self/exe").parent_path().string() + "/");
+    EXPECT_TRUE(api.of_load());
+}
+
+// A program deeper than 255 bytes still finds its folder and the library in it.
+TEST(PlatformHelper, LongProgramPath) {
+    test::TempDir dir;
+    fs::path deep = dir.path();
+    while (deep.string().size() < 300)
+        deep /= "a-rather-long-folder-name";
+    fs::create_directories(deep);
+    fs::copy_file("/proc/self/exe", deep / "platform_test");
+    fs::copy_file(fs::canonical("/proc/self/exe").parent_path() / "fenqar.so", deep / "fenqar.so");
+    test::RunResult r = test::run({(deep / "platform_test").string(),
+                                   "--gtest_filter=PlatformHelper.ChildLoadsFromItsOwnFolder"},
+                                  {}, {"FENQAR_CHILD_DEEP=1"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out;
+}
+
 TEST(PlatformHelper, LoadFailures) {
     run_child_in_folder(nullptr); // no library at all
     // A library of another kind, without the workbook entries.

@@ -46,6 +46,10 @@ TEST(DataFormat, Table) {
         {"0;'a';'b';'c'", "number", "0;\"a\";\"b\""},
         {"0\" ; \"0;1;2;3", "number", "0\" ; \"0;1;2"}, // ";" in quotes is no section
         {"yyyy-mm-dd", "date", "yyyy-mm-dd"},
+        // An apostrophe inside double-quoted text is no delimiter; a double quote inside an
+        // apostrophe literal is escaped.
+        {"\"It's \"0", "number", "\"It's \"0"},
+        {"'say \"hi\" '0", "number", "\"say \"\\\"\"hi\"\\\"\" \"0"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(mapped(c.format, c.coltype), c.expected) << c.format << " / " << c.coltype;
@@ -58,6 +62,14 @@ TEST(DataFormat, ExpressionPartIsSplitOffFirst) {
     EXPECT_EQ(format, "#,##0.00");
     // The expression keeps its apostrophes and sections: it is an expression, not a format.
     EXPECT_EQ(exp, "if(x > 0, '#,##0', '0.00;;')");
+}
+
+TEST(DataFormat, LocaleFormatsAreTakenAsTheyAre) {
+    LocaleFormats odd = kLocale;
+    odd.shortdate = "\"It's \"d";
+    std::string format = "'on '[shortdate]", exp;
+    of_dataformat(format, exp, "date", odd);
+    EXPECT_EQ(format, "\"on \"\"It's \"d");
 }
 
 TEST(DataFormat, ALocaleFormatHoldingTheNameEnds) {

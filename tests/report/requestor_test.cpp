@@ -110,14 +110,17 @@ TEST(Requestor, ProcessingCodes) {
     struct Case {
         const char* code;
         int result;
-    } cases[] = {{"0", 1}, {"1", 1},  {"3", 1},  {"4", 1},
-                 {"5", 1}, {"2", -1}, {"6", -1}, {"10", -1}};
+    } cases[] = {{"0", 1},  {"1", 1},  {"3", 1},   {"4", 1},   {"5", 1},
+                 {"2", -1}, {"6", -1}, {"10", -1}, {"6.0", -1}};
     for (const Case& c : cases) {
         auto ds = make<DataStore>(typed_report(c.code));
         Bound b(ds.get());
         EXPECT_EQ(b.result, c.result) << c.code;
         EXPECT_EQ(b.adapter.of_getlayout() != nullptr, c.result == 1) << c.code;
         EXPECT_NE(b.progress, nullptr) << "the caller keeps the progress object made for it";
+        if (c.result == -1) {
+            EXPECT_EQ(b.adapter.of_describe("DataWindow.Processing"), "") << "left unbound";
+        }
     }
 }
 
@@ -239,6 +242,9 @@ TEST(Requestor, ExpressionKeys) {
         {"If( Status = 'A' ,  RGB(255,0,0) ,  0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
         {"if( status = \"A\" , rgb(255,0,0) , 0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
         {"  'x'  ", "x"},
+        {"\"If(a=~\"x~\", 1, 0)\"", "if(a=\"x\", 1, 0)"},
+        // Quotes at both ends that belong to two literals enclose nothing.
+        {"'(' + String(id) + ')'", "\"(\" + string(id) + \")\""},
         // What a literal holds never changes: quotes, tildes, blanks, letter case.
         {"Name = 'O~'Brien  Jr'", "name = \"O~'Brien  Jr\""},
         {"X = 'say \"Hi\"'", "x = \"say ~\"Hi~\"\""},
@@ -357,6 +363,11 @@ TEST(Requestor, ExpressionValuesAcrossDetailLines) {
     a.of_updateexpvalues(4);
     EXPECT_EQ(a.of_getexpvalue(apostrophes, 1), "say \"hi\" 'now'4");
     EXPECT_EQ(a.of_evaluate(2, "'it~'s ' + string(id)"), "it's 2");
+    EXPECT_EQ(a.of_evaluate(3, "'(' + string(id) + ')'"), "(3)");
+    std::string enclosed = "'(' + string(id) + ')'";
+    a.of_addexpression(enclosed);
+    a.of_updateexpvalues(7);
+    EXPECT_EQ(a.of_getexpvalue(enclosed, 2), "(8)");
 }
 
 TEST(Requestor, BindingTwiceStartsFromNothing) {
@@ -435,9 +446,10 @@ TEST(Requestor, DisplayValuesOfDropDownColumns) {
         << "release 9;\n"
            "datawindow(units=0 processing=1 )\n"
            "detail(height=76 )\n"
-           "table(column=(type=date name=day dbname=\"day\" )\n"
+           "table(column=(type=datetime name=day dbname=\"day\" )\n"
            " column=(type=char(40) name=label dbname=\"label\" ) )\n"
-           "data( \"2024-01-02\",\"second\", \"2024-01-03\",\"third\", )\n";
+           "data( \"2024-01-02 00:00:00\",\"second\", \"2024-01-03 00:00:00\",\"third\", "
+           "\"2024-01-04 08:00:00\",\"fourth\", )\n";
     host::DefinitionLibrary::instance().add_folder(dir.path());
     auto ds = make<DataStore>(
         "release 9;\n"
