@@ -235,7 +235,9 @@ int16_t DestroyWorkBook(uint32_t workbook) {
 }
 
 void SetDefFontName(const char* name) {
-    if (name && *name && valid_utf8(name)) registry().default_font = name;
+    if (!name || !valid_utf8(name)) return;
+    std::string clean = without_controls(name);
+    if (!clean.empty()) registry().default_font = clean;
 }
 
 void SetDefFontSize(uint16_t points) {
@@ -412,7 +414,7 @@ void SetValueDouble(uint32_t cell, double value) {
 void SetFormat(uint32_t cell, const char* number_format) {
     CellRef ref = find_cell(cell);
     if (!ref) return;
-    std::string text = number_format ? normalise_text(number_format) : std::string();
+    std::string text = number_format ? without_controls(normalise_text(number_format)) : "";
     if (text.empty()) text = "General";
     uint32_t id = ref.book->book->number_formats.intern(text);
     change_format(cell, op_number_format, id, [&](Format& f) { f.number_format = id; });
@@ -420,8 +422,10 @@ void SetFormat(uint32_t cell, const char* number_format) {
 
 void SetFontName(uint32_t cell, const char* name) {
     CellRef ref = find_cell(cell);
-    if (!ref || !name || !*name || !valid_utf8(name)) return;
-    uint32_t id = ref.book->book->font_names.intern(name);
+    if (!ref || !name || !valid_utf8(name)) return;
+    std::string clean = without_controls(name);
+    if (clean.empty()) return;
+    uint32_t id = ref.book->book->font_names.intern(clean);
     change_format(cell, op_font_name, id, [&](Format& f) { f.font_name = id; });
 }
 

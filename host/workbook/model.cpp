@@ -203,8 +203,10 @@ uint32_t Workbook::intern(const Format& f) {
 }
 
 Sheet* Workbook::add_sheet(std::string_view name) {
-    if (name.empty() || !valid_utf8(name) || utf8_length(name) > 31) return nullptr;
+    if (name.empty() || !valid_utf8(name) || utf16_length(name) > 31) return nullptr;
     if (name.find_first_of("[]:*?/\\") != std::string_view::npos) return nullptr;
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F) return nullptr; // the application refuses control characters
     if (name.front() == '\'' || name.back() == '\'') return nullptr;
     std::u32string key = folded(name);
     for (const auto& s : sheets_)
@@ -221,6 +223,23 @@ bool valid_utf8(std::string_view text) {
         i += n;
     }
     return true;
+}
+
+size_t utf16_length(std::string_view text) {
+    size_t n = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80) ++n;
+        if ((c & 0xF8) == 0xF0) ++n; // beyond the basic plane: a surrogate pair
+    }
+    return n;
+}
+
+std::string without_controls(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+    return out;
 }
 
 size_t utf8_length(std::string_view text) {

@@ -172,9 +172,9 @@ public:
 
     FileKind kind() const { return kind_; }
 
-    // Answers nullptr for a name the file format refuses: empty, over 31 characters, holding one
-    // of []:*?/\ , starting or ending with an apostrophe, invalid UTF-8, or already used
-    // (letter case ignored).
+    // Answers nullptr for a name the file format refuses: empty, over 31 UTF-16 units, holding
+    // one of []:*?/\ or a control character, starting or ending with an apostrophe, invalid
+    // UTF-8, or already used (letter case ignored).
     Sheet* add_sheet(std::string_view name);
     const std::vector<std::unique_ptr<Sheet>>& sheets() const { return sheets_; }
 
@@ -205,6 +205,12 @@ bool needs_normalising(std::string_view text);
 
 // Number of characters (code points) of valid UTF-8.
 size_t utf8_length(std::string_view text);
+
+// Number of UTF-16 code units of valid UTF-8: the length the file formats count in names.
+size_t utf16_length(std::string_view text);
+
+// The text without control characters, which names and formats cannot hold in the files.
+std::string without_controls(std::string_view text);
 
 // Whether `text` is valid UTF-8.
 bool valid_utf8(std::string_view text);

@@ -28,10 +28,34 @@ bool is_calibri_11(const Workbook& book) {
 // libxlsxwriter converts a column width from characters as the user sees them to the width the
 // file holds (adding the cell padding, in whole pixels of a 7-pixel digit). The model's width is
 // the file's own, so invert that conversion: the file then holds the nearest whole-pixel width.
+// Only a width of 0 hides a column; the widest column holds 255 characters.
 double user_width(uint32_t width_256ths) {
-    double pixels = std::round(width_256ths / 256.0 * 7.0);
-    if (pixels <= 0) return 0;
-    return pixels >= 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
+    if (width_256ths == 0) return 0;
+    double pixels = std::max(1.0, std::round(width_256ths / 256.0 * 7.0));
+    double width = pixels >= 12 ? (pixels - 5) / 7.0 : pixels / 12.0;
+    return std::min(width, 255.0);
+}
+
+// Row heights in points, at most the 409.5 points a row holds.
+double row_points(uint32_t twips) {
+    return std::min(twips / 20.0, 409.5);
+}
+
+// A text the file would read as an escaped character (_x0041_ for "A") keeps its underscore.
+std::string literal_escapes(const std::string& s) {
+    auto hex = [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    std::string out;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '_' && i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+            hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_') {
+            out += "_x005F_";
+            continue;
+        }
+        out += s[i];
+    }
+    return out;
 }
 
 std::string clip_text(const std::string& s) {
@@ -142,8 +166,10 @@ private:
             const std::string& s = book_.shared_strings.at(c.text);
             lxw_format* f = format(c.xf);
             if (s.empty()) return c.xf == 0 || worksheet_write_blank(ws, row, col, f) == 0;
-            if (s.size() > max_text_chars)
-                return worksheet_write_string(ws, row, col, clip_text(s).c_str(), f) == 0;
+            if (s.size() > max_text_chars || s.find('_') != std::string::npos) {
+                std::string text = clip_text(literal_escapes(s));
+                return worksheet_write_string(ws, row, col, text.c_str(), f) == LXW_NO_ERROR;
+            }
             return worksheet_write_string(ws, row, col, s.c_str(), f) == LXW_NO_ERROR;
         }
         case CellKind::none:
@@ -158,9 +184,9 @@ private:
                             s.show_grid_lines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
         if (!s.show_zero_values) worksheet_hide_zero(ws);
         if (s.default_row_height > 0)
-            worksheet_set_default_row(ws, s.default_row_height / 20.0, LXW_FALSE);
+            worksheet_set_default_row(ws, row_points(s.default_row_height), LXW_FALSE);
         for (const auto& [row, twips] : s.final_row_heights())
-            worksheet_set_row(ws, static_cast<lxw_row_t>(row), twips / 20.0, nullptr);
+            worksheet_set_row(ws, static_cast<lxw_row_t>(row), row_points(twips), nullptr);
 
         auto widths = s.final_col_widths();
         int32_t next = 1; // first column not yet given a width

@@ -306,6 +306,31 @@ TEST(Workbook, SheetNamesTheFormatRefuses) {
     EXPECT_EQ(sheets[2]["name"], "ÄBC");
 }
 
+TEST(Workbook, WhatTheFilesCannotHoldNeverDamagesThem) {
+    Book b;
+    EXPECT_EQ(b.sheet("a\x01b"), 0u); // control characters: refused as names
+    // 16 characters beyond the basic plane are 32 UTF-16 units: one too many.
+    EXPECT_EQ(b.sheet("😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"), 0u);
+    EXPECT_NE(b.sheet("😀😀😀😀😀😀😀😀😀😀😀😀😀😀😀"), 0u);
+    uint32_t s = b.sheet("Limits");
+    uint32_t c = GetCell(s, 0, 1);
+    SetValueString(c, "_x0041_ stays as written");
+    SetFontName(c, "Ar\x02ial"); // control characters are dropped from names and formats
+    SetFormat(c, "0\x01.00");
+    SetColumnWidth(s, 1, 65535); // the widest a column gets
+    SetColumnWidth(s, 2, 1);     // narrow, yet not hidden
+    SetRowHeight(s, 1, 65535);   // the tallest a row gets
+
+    json sheets = b.save_and_read("limits.xlsx")["sheets"];
+    json sh = sheets[1];
+    EXPECT_EQ(sh["cells"]["A1"]["value"], "_x0041_ stays as written");
+    EXPECT_EQ(sh["cells"]["A1"]["font"]["name"], "Arial");
+    EXPECT_EQ(sh["cells"]["A1"]["numfmt"], "0.00");
+    EXPECT_GE(sh["col_widths"]["1"].get<double>(), 255.0);
+    EXPECT_GT(sh["col_widths"]["2"].get<double>(), 0.0);
+    EXPECT_EQ(sh["row_heights"]["1"], 409.5);
+}
+
 TEST(Workbook, DefaultFontOfTheNextWorkbook) {
     SetDefFontName("Arial");
     SetDefFontSize(10);
