@@ -138,21 +138,32 @@ bool Sheet::merge(const Range& r) {
         r.col1 > r.col2)
         return false;
     if (r.row1 == r.row2 && r.col1 == r.col2) return false; // a single cell is no merge
-    auto overlaps = [&](const std::vector<std::pair<int32_t, int32_t>>& v) {
+    using Intervals = std::vector<std::pair<int32_t, int32_t>>;
+    auto overlaps = [&](const Intervals& v) {
         auto it = std::lower_bound(v.begin(), v.end(), std::pair{r.col1, INT32_MIN});
         if (it != v.end() && it->first <= r.col2) return true;
         return it != v.begin() && std::prev(it)->second >= r.col1;
     };
-    for (int32_t row = r.row1; row <= r.row2; ++row) {
-        auto it = merged_cols_.find(row);
-        if (it != merged_cols_.end() && overlaps(it->second)) return false;
+    auto crosses = [&](const Range& m) {
+        return m.row1 <= r.row2 && m.row2 >= r.row1 && m.col1 <= r.col2 && m.col2 >= r.col1;
+    };
+    for (uint32_t k : tall_merges_)
+        if (crosses(merges_[k])) return false;
+    // Rows of short merges are indexed one by one; a tall merge is checked against the rows
+    // that hold any, so no merge costs more than the rows in use.
+    for (auto it = merged_cols_.lower_bound(r.row1);
+         it != merged_cols_.end() && it->first <= r.row2; ++it)
+        if (overlaps(it->second)) return false;
+    merges_.push_back(r);
+    if (r.row2 - r.row1 >= tall_rows) {
+        tall_merges_.push_back(static_cast<uint32_t>(merges_.size() - 1));
+        return true;
     }
     for (int32_t row = r.row1; row <= r.row2; ++row) {
-        auto& v = merged_cols_[row];
+        Intervals& v = merged_cols_[row];
         v.insert(std::lower_bound(v.begin(), v.end(), std::pair{r.col1, r.col2}),
                  std::pair{r.col1, r.col2});
     }
-    merges_.push_back(r);
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -160,8 +161,11 @@ private:
     std::vector<std::vector<RowEntry>> rows_;
     int16_t max_col_ = 0;
     std::vector<Range> merges_;
-    // Column intervals already merged, per row, sorted: the overlap test of merge().
-    std::unordered_map<int32_t, std::vector<std::pair<int32_t, int32_t>>> merged_cols_;
+    // The overlap test of merge(): the column intervals of short merges per row, sorted, and
+    // the merges taller than tall_rows, which are not spread over their rows.
+    static constexpr int32_t tall_rows = 64;
+    std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> merged_cols_;
+    std::vector<uint32_t> tall_merges_;
 };
 
 enum class FileKind { xlsx, xls };

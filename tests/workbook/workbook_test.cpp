@@ -219,6 +219,20 @@ TEST(Workbook, MergesAndBlockFill) {
     EXPECT_EQ(sh["cells"]["B8"]["value"], "in block");
 }
 
+TEST(Workbook, TallAndShortMergesRefuseEachOther) {
+    Book b;
+    uint32_t s = b.sheet("Tall");
+    MergeCells(s, 0, 1, 999, 2);     // A1:B1000, tall
+    MergeCells(s, 49, 3, 50, 4);     // C50:D51, beside it
+    MergeCells(s, 49, 2, 49, 3);     // B50:C50 crosses both: refused
+    MergeCells(s, 1999, 1, 1999, 3); // A2000:C2000, short
+    MergeCells(s, 1500, 3, 2500, 3); // C1501:C2501 crosses the short one: refused
+    MergeCells(s, 1500, 4, 2500, 4); // D1501:D2501, tall, beside it
+    MergeCells(s, 2100, 4, 2100, 5); // D2101:E2101 crosses the second tall one: refused
+    json sh = b.save_and_read("tall.xlsx")["sheets"][0];
+    EXPECT_EQ(sh["merges"], json::array({"A1:B1000", "A2000:C2000", "C50:D51", "D1501:D2501"}));
+}
+
 TEST(Workbook, SheetSettings) {
     Book b;
     uint32_t s = b.sheet("Settings");
