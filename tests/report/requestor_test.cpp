@@ -323,6 +323,48 @@ TEST(Requestor, FixedRowEvaluationAndRegistrationByBand) {
     EXPECT_EQ(a.of_evaluate(1, "'no such function('"), "");
 }
 
+TEST(Requestor, WithoutRowsNothingIsEvaluatedAndAllButVisibilityRegisters) {
+    std::string syntax = banded_report();
+    syntax = syntax.substr(0, syntax.find("data("));
+    auto ds = make<DataStore>(syntax);
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    ASSERT_EQ(b.adapter.of_rowcount(), 0);
+    std::string value, exp;
+    b.adapter.of_getproperty("o_header", "Color", value, exp);
+    EXPECT_EQ(value, "0");
+    EXPECT_EQ(exp, "id * 10");
+    b.adapter.of_getproperty("o_summary", "Visible", value, exp);
+    EXPECT_EQ(exp, "if(id > 2, 1, 0)");
+    EXPECT_EQ(b.adapter.of_getexpressions().size(), 1u);
+}
+
+TEST(Requestor, NestedReportsMarkAdapterAndLayout) {
+    auto ds = make<DataStore>(
+        typed_report("0", "report(band=detail dataobject=\"d_x\" x=\"1\" y=\"1\" height=\"10\" "
+                          "width=\"10\" name=r_1 )\n"));
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    EXPECT_TRUE(b.adapter.of_isnested());
+    EXPECT_TRUE(b.adapter.of_getlayout()->of_isnested());
+
+    auto plain = make<DataStore>(typed_report());
+    Bound p(plain.get());
+    EXPECT_FALSE(p.adapter.of_isnested());
+    EXPECT_FALSE(p.adapter.of_getlayout()->of_isnested());
+
+    // A child adapter is marked; the layout it shares is not.
+    n_fenqar_layout shared;
+    n_fenqar_progress progress;
+    n_fenqar_requestor child;
+    child.ib_child = true;
+    child.of_setwinapi(&b.api);
+    EXPECT_EQ(child.of_setrequestor(ds.get(), &progress, &shared), 1);
+    EXPECT_TRUE(child.of_isnested());
+    EXPECT_FALSE(shared.of_isnested());
+    EXPECT_EQ(shared.of_getrowcount(), 0); // nor does it take the child's row count
+}
+
 TEST(Requestor, ExpressionValuesAcrossDetailLines) {
     auto ds = make<DataStore>(banded_report());
     Bound b(ds.get());
