@@ -1,5 +1,7 @@
 #include "host/workbook/xls_styles.h"
 
+#include "host/workbook/format_folding.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <numeric>
@@ -24,58 +26,6 @@ constexpr uint16_t automatic_font_colour = 0x7FFF;
 constexpr uint16_t system_foreground = 0x40;
 constexpr uint16_t system_background = 0x41;
 
-int channel(Colour c, int shift) {
-    return static_cast<int>((c >> shift) & 0xFF);
-}
-
-// Perceptually weighted squared distance: green counts most, blue least.
-uint32_t colour_distance(Colour a, Colour b) {
-    int dr = channel(a, 0) - channel(b, 0);
-    int dg = channel(a, 8) - channel(b, 8);
-    int db = channel(a, 16) - channel(b, 16);
-    return static_cast<uint32_t>(3 * dr * dr + 4 * dg * dg + 2 * db * db);
-}
-
-// A small penalty for a colour that differs, growing with the difference.
-uint32_t colour_penalty(Colour a, Colour b) {
-    return a == b ? 0 : 10 + colour_distance(a, b) / 20000;
-}
-
-// How far a substitute format is from the one it stands for, when the format's XF limit forces
-// cells onto a format already written. Differences the reader notices most weigh most: a number
-// shown another way, then fill and font, then alignment and borders.
-uint32_t format_distance(const Format& a, const Format& b) {
-    uint32_t d = 0;
-    if (a.number_format != b.number_format) d += 10000;
-    if (a.has_fill != b.has_fill)
-        d += 400;
-    else if (a.has_fill)
-        d += 4 * colour_penalty(a.fill, b.fill);
-    if (a.font_name != b.font_name) d += 150;
-    if (a.font_size != b.font_size)
-        d += 50 + 10u * static_cast<uint32_t>(std::abs(a.font_size - b.font_size));
-    if (a.bold != b.bold) d += 120;
-    if (a.italic != b.italic) d += 120;
-    if (a.underline != b.underline) d += 100;
-    if (a.strikeout != b.strikeout) d += 100;
-    if (a.has_text_colour != b.has_text_colour)
-        d += 200;
-    else if (a.has_text_colour)
-        d += 3 * colour_penalty(a.text_colour, b.text_colour);
-    if (a.halign != b.halign) d += 60;
-    if (a.valign != b.valign) d += 30;
-    if (a.wrap != b.wrap) d += 60;
-    for (size_t i = 0; i < 4; ++i) {
-        const Border& x = a.borders[i];
-        const Border& y = b.borders[i];
-        if (x.style != y.style)
-            d += (x.style == BorderStyle::none || y.style == BorderStyle::none) ? 80 : 30;
-        else if (x.style != BorderStyle::none)
-            d += colour_penalty(x.colour, y.colour);
-    }
-    return d;
-}
-
 } // namespace
 
 size_t Styles::FontHash::operator()(const Font& f) const noexcept {
@@ -89,22 +39,9 @@ size_t Styles::FontHash::operator()(const Font& f) const noexcept {
 Styles::Styles(const Workbook& book, const std::vector<uint32_t>& uses) : book_(book) {
     const auto& formats = book.formats();
     const size_t n = formats.size();
-    auto used = [&](size_t i) { return i == 0 || (i < uses.size() && uses[i] > 0); };
 
-    std::vector<uint32_t> chosen;
-    for (size_t i = 0; i < n; ++i)
-        if (used(i)) chosen.push_back(static_cast<uint32_t>(i));
-    std::vector<uint32_t> excess;
-    if (chosen.size() > max_cell_xfs) {
-        // Keep the formats most cells carry; the default format always stays.
-        std::vector<uint32_t> order = chosen;
-        std::stable_sort(order.begin() + 1, order.end(),
-                         [&](uint32_t a, uint32_t b) { return uses[a] > uses[b]; });
-        excess.assign(order.begin() + static_cast<std::ptrdiff_t>(max_cell_xfs), order.end());
-        order.resize(max_cell_xfs);
-        std::sort(order.begin(), order.end());
-        chosen = std::move(order);
-    }
+    FoldedFormats folded = fold_formats(book, uses, max_cell_xfs);
+    const std::vector<uint32_t>& chosen = folded.kept;
 
     build_palette(chosen, uses);
 
@@ -119,14 +56,8 @@ Styles::Styles(const Workbook& book, const std::vector<uint32_t>& uses) : book_(
         xf_of_format_[i] = static_cast<uint16_t>(style_xf_count + cell_xfs_.size());
         cell_xfs_.push_back({i, font_index(f), number_format_index(f.number_format)});
     }
-    for (uint32_t i : excess) {
-        uint32_t best = 0, best_d = UINT32_MAX;
-        for (uint32_t c : chosen) {
-            uint32_t d = format_distance(formats[i], formats[c]);
-            if (d < best_d) best_d = d, best = c;
-        }
-        xf_of_format_[i] = xf_of_format_[best];
-    }
+    for (size_t i = 0; i < n; ++i)
+        if (folded.written_as[i] != i) xf_of_format_[i] = xf_of_format_[folded.written_as[i]];
 }
 
 void Styles::build_palette(const std::vector<uint32_t>& chosen, const std::vector<uint32_t>& uses) {

@@ -1,5 +1,6 @@
 // The .xlsx writer: the model through libxlsxwriter, then the few settings libxlsxwriter lacks
 // patched into the saved package.
+#include "host/workbook/format_folding.h"
 #include "host/workbook/package_patch.h"
 #include "host/workbook/writers.h"
 
@@ -13,7 +14,8 @@ namespace fenqar::workbook {
 
 namespace {
 
-constexpr size_t max_text_chars = 32767; // the spreadsheet's limit for one cell
+constexpr size_t max_text_chars = 32767;   // the spreadsheet's limit for one cell
+constexpr size_t max_cell_formats = 63000; // the application holds 64,000, its own among them
 
 lxw_color_t lxw_colour(Colour bgr) {
     uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
@@ -71,6 +73,12 @@ class Writer {
 public:
     Writer(const Workbook& book, lxw_workbook* wb) : book_(book), wb_(wb) {
         formats_.assign(book.formats().size(), nullptr);
+        // The application holds 64,000 cell formats, libxlsxwriter's own among them.
+        std::vector<uint32_t> uses(book.formats().size(), 0);
+        for (const auto& sheet : book.sheets())
+            for (const Cell& c : sheet->cells())
+                if (c.kind != CellKind::none || c.xf != 0) ++uses[c.xf];
+        written_as_ = fold_formats(book, uses, max_cell_formats).written_as;
     }
 
     bool write_sheet(const Sheet& s) {
@@ -94,6 +102,7 @@ public:
 
 private:
     lxw_format* format(uint32_t xf) {
+        xf = written_as_[xf];
         if (xf == 0) return nullptr; // the workbook's default format
         if (lxw_format* f = formats_[xf]) return f;
         const Format& m = book_.format(xf);
@@ -237,6 +246,7 @@ private:
     const Workbook& book_;
     lxw_workbook* wb_;
     std::vector<lxw_format*> formats_;
+    std::vector<uint32_t> written_as_;
 };
 
 PackagePatch patches_for(const Workbook& book) {

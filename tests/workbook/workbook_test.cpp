@@ -345,6 +345,40 @@ TEST(Workbook, WhatTheFilesCannotHoldNeverDamagesThem) {
     EXPECT_EQ(sh["row_heights"]["1"], 409.5);
 }
 
+// More distinct formats than the application holds: the most used stay exact, the rest are
+// written as their nearest, and the file opens.
+TEST(Workbook, FormatsBeyondWhatTheFileHolds) {
+    Book b;
+    uint32_t s = b.sheet("Formats");
+    const int32_t distinct = 64500;
+    for (int32_t r = 0; r < distinct; ++r) {
+        uint32_t c = GetCell(s, r, 1);
+        SetValueDouble(c, r);
+        SetBackColor1(c, r * 7 + 1);
+    }
+    for (int32_t r = 0; r < 100; ++r) { // one format many cells carry
+        uint32_t c = GetCell(s, r, 2);
+        SetValueDouble(c, r);
+        SetBackColor1(c, kRed);
+        SetFontBold(c, 1);
+    }
+    fs::path file = written_path("many_formats.xlsx");
+    ASSERT_EQ(SaveWorkBook(b.handle(), file.c_str()), 1);
+    std::string out = python("import openpyxl,sys\n"
+                             "wb=openpyxl.load_workbook(sys.argv[1])\n"
+                             "ws=wb.active\n"
+                             "print(len(wb._cell_styles), ws['B1'].fill.fgColor.rgb[-6:],"
+                             " ws['B1'].font.b)\n",
+                             {file.string()});
+    std::istringstream in(out);
+    size_t styles = 0;
+    std::string fill, bold;
+    in >> styles >> fill >> bold;
+    EXPECT_LE(styles, 64000u);
+    EXPECT_EQ(fill, "FF0000");
+    EXPECT_EQ(bold, "True");
+}
+
 TEST(Workbook, DefaultFontOfTheNextWorkbook) {
     SetDefFontName("Arial");
     SetDefFontSize(10);
