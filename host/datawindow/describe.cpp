@@ -47,6 +47,25 @@ std::size_t skip_quoted(std::string_view s, std::size_t i) {
     return std::min(s.size(), i + 1);
 }
 
+// Position of the first blank at or after `i` outside quotes and parentheses; `depth` carries
+// the parentheses still open. A blank at `keep` does not end the scan.
+std::size_t scan_request(std::string_view s, std::size_t i, int& depth,
+                         std::size_t keep = std::string_view::npos) {
+    while (i < s.size() && (depth > 0 || !is_blank(s[i]) || i == keep)) {
+        char c = s[i];
+        if (c == '"' || c == '\'') {
+            i = skip_quoted(s, i);
+            continue;
+        }
+        if (c == '(')
+            ++depth;
+        else if (c == ')' && depth > 0)
+            --depth;
+        ++i;
+    }
+    return i;
+}
+
 // Splits requests at blanks outside quotes and parentheses.
 std::vector<std::string_view> split_requests(std::string_view s) {
     std::vector<std::string_view> out;
@@ -57,38 +76,14 @@ std::vector<std::string_view> split_requests(std::string_view s) {
         if (i >= s.size()) break;
         std::size_t start = i;
         int depth = 0;
-        while (i < s.size() && (depth > 0 || !is_blank(s[i]))) {
-            char c = s[i];
-            if (c == '"' || c == '\'') {
-                i = skip_quoted(s, i);
-                continue;
-            }
-            if (c == '(')
-                ++depth;
-            else if (c == ')' && depth > 0)
-                --depth;
-            ++i;
-        }
+        i = scan_request(s, i, depth);
         // "Evaluate (" may have blanks before its parenthesis.
         std::size_t j = i;
         while (j < s.size() && is_blank(s[j]))
             ++j;
         if (depth == 0 && j < s.size() && s[j] == '(' &&
-            iequals(s.substr(start, i - start), "evaluate")) {
-            i = j;
-            while (i < s.size() && (depth > 0 || !is_blank(s[i]) || i == j)) {
-                char c = s[i];
-                if (c == '"' || c == '\'') {
-                    i = skip_quoted(s, i);
-                    continue;
-                }
-                if (c == '(')
-                    ++depth;
-                else if (c == ')' && depth > 0)
-                    --depth;
-                ++i;
-            }
-        }
+            iequals(s.substr(start, i - start), "evaluate"))
+            i = scan_request(s, j, depth, j);
         out.push_back(s.substr(start, i - start));
     }
     return out;
