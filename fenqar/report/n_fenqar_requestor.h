@@ -1,6 +1,10 @@
 // The report adapter: wraps one host report (DataWindow control, DataStore or DataWindowChild)
 // and answers every request of the other layers for properties, expressions, items, display
-// values and cell formats.
+// values and cell formats; it also reads the report's structure and writes its sheet.
+// Its sources are split by concern:
+//   requestor_access.cpp     binding, kind dispatch, items, properties, the expression cache
+//   requestor_structure.cpp  report description, bands, the object and line model, registration
+// The sheet output and the nested-report code join in files of their own.
 #pragma once
 
 #include "fenqar/report/data_format.h"
@@ -138,13 +142,14 @@ public:
     bool of_iswritepictures() const;
     bool of_iswritebkcolor() const;
 
-    // Fields the nested-report code and the structure reader set.
-    bool ib_child = false;
-    bool ib_detail_begin = false;
-    int ii_rows_per_detail = 1;
-    long il_rowcount = 0;
-    long il_x = 0, il_y = 0, il_x2 = 0, il_y2 = 0;
-    host::ObjectRef<host::ReportObject> idwo_parent;
+    int of_getrowsperdetail() const { return ii_rows_per_detail; }
+
+    // The nested-report code marks a child adapter and gives it its rectangle in the parent
+    // (PowerBuilder units) before binding it.
+    void of_setchild(long al_x, long al_y, long al_x2, long al_y2);
+    // Rows per detail line as the structure reader sets them; tests of the expression cache set
+    // them without a report description.
+    void of_setrowsperdetail(int ai_rows) { ii_rows_per_detail = ai_rows < 1 ? 1 : ai_rows; }
 
 private:
     static constexpr int kind_datastore = 17, kind_datawindow = 18, kind_datawindowchild = 19;
@@ -154,10 +159,20 @@ private:
     // Everything a binding builds, except the layout, which only a top binding owns.
     void reset_binding();
 
+    bool ib_child = false;
+    bool ib_detail_begin = false;
+    int ii_rows_per_detail = 1;
+    long il_rowcount = 0;
+    long il_x = 0, il_y = 0, il_x2 = 0, il_y2 = 0;
+    host::ObjectRef<host::ReportObject> idwo_parent;
+
     host::ObjectRef<host::DataWindow> idw_requestor;
     host::ObjectRef<host::DataStore> ids_requestor;
     host::ObjectRef<host::DataWindowChild> idwc_requestor;
+    // Members are destroyed in reverse order of declaration: the owned platform services and a
+    // nested report's own DataStore outlive everything that reads them; the layout goes first.
     std::unique_ptr<host::DataStore> ids_own; // a nested report's own DataStore
+    std::unique_ptr<n_fenqar_helper> iu_ownapi; // made by of_getwinapi when none was given
     int ipo_type = 0;
     bool ib_nested = false;
     int ii_grouplevels = 0;
@@ -172,14 +187,13 @@ private:
     std::vector<n_fenqar_object*> inv_childreports;
     std::vector<n_fenqar_object*> inv_nestreports;
     n_fenqar_layout* inv_layout = nullptr;
-    std::unique_ptr<n_fenqar_layout> iu_ownlayout; // a top adapter's layout
     n_fenqar_helper* inv_api = nullptr;
-    std::unique_ptr<n_fenqar_helper> iu_ownapi; // made by of_getwinapi when none was given
     n_fenqar_progress* inv_progress = nullptr;
     std::vector<std::unique_ptr<n_fenqar_expression>> inv_exps;
     long il_lastexpupdaterow = 0;
     int ii_firstcolumn = 30000;
     int ii_lastcolumn = 0;
+    std::unique_ptr<n_fenqar_layout> iu_ownlayout; // a top adapter's layout
 };
 
 // The expression text as it travels inside Evaluate('…', row): apostrophes and tildes escaped.

@@ -357,7 +357,7 @@ TEST(Requestor, NestedReportsMarkAdapterAndLayout) {
     n_fenqar_layout shared;
     n_fenqar_progress progress;
     n_fenqar_requestor child;
-    child.ib_child = true;
+    child.of_setchild(0, 0, 0, 0);
     child.of_setwinapi(&b.api);
     EXPECT_EQ(child.of_setrequestor(ds.get(), &progress, &shared), 1);
     EXPECT_TRUE(child.of_isnested());
@@ -370,7 +370,7 @@ TEST(Requestor, ExpressionValuesAcrossDetailLines) {
     Bound b(ds.get());
     ASSERT_EQ(b.result, 1);
     n_fenqar_requestor& a = b.adapter;
-    a.ii_rows_per_detail = 3;
+    a.of_setrowsperdetail(3);
 
     std::string first = "ID * 10", second = "  id  *  10 ", literal = "'A  b' + string(id)";
     a.of_addexpression(first);

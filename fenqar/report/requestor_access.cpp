@@ -1,3 +1,5 @@
+// Report access: binding and kind dispatch, items, item text and display values, properties and
+// expressions, the expression cache, formats and text utilities.
 #include "fenqar/report/n_fenqar_requestor.h"
 
 #include "fenqar/band/n_fenqar_band.h"
@@ -158,12 +160,15 @@ std::string expression_key(const std::string& expression) {
 
 n_fenqar_requestor::n_fenqar_requestor() = default;
 
-n_fenqar_requestor::~n_fenqar_requestor() {
-    // The layout goes first, before the bands that refer to it.
-    iu_ownlayout.reset();
-    inv_bands.clear();
-    inv_exps.clear();
-    ids_own.reset();
+// The members' declaration order carries the teardown order.
+n_fenqar_requestor::~n_fenqar_requestor() = default;
+
+void n_fenqar_requestor::of_setchild(long al_x, long al_y, long al_x2, long al_y2) {
+    ib_child = true;
+    il_x = al_x;
+    il_y = al_y;
+    il_x2 = al_x2;
+    il_y2 = al_y2;
 }
 
 host::ReportObject* n_fenqar_requestor::report() const {
@@ -572,32 +577,6 @@ long n_fenqar_requestor::of_arraytostring(const std::vector<ostring>& as_source,
 ostring n_fenqar_requestor::of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
                                           const ostring& as_repstr) const {
     return fenqar::of_replaceall(as_oldstr, as_findstr, as_repstr);
-}
-
-// --- report structure ---------------------------------------------------------------------
-
-// The report's structure (bands, groups, units, objects) is read with the report structure.
-void n_fenqar_requestor::of_getdwinfo() {}
-
-// The band, object and line model is built with the report structure.
-int n_fenqar_requestor::of_getobjects() {
-    return 1;
-}
-
-// Column edges are registered with the band objects and columns.
-void n_fenqar_requestor::of_registcolumninfo() {}
-
-// Rows and columns of the band objects are mapped with the band rows and columns.
-void n_fenqar_requestor::of_getcolrowinfo() {}
-
-// Column widths follow texts with the band objects and columns.
-void n_fenqar_requestor::of_updatecolumninfo() {}
-
-n_fenqar_band* n_fenqar_requestor::of_getband(const std::string& as_name) {
-    for (const auto& b : inv_bands)
-        if (b->of_getname() == as_name) return b.get();
-    inv_bands.push_back(std::make_unique<n_fenqar_band>(as_name));
-    return inv_bands.back().get();
 }
 
 // --- accessors ----------------------------------------------------------------------------
