@@ -88,19 +88,28 @@ long text_height_pixels(const Declaration& d, const std::string& text, long widt
     return h;
 }
 
+// A numeric property as it stands at `row`: the expression after the tab where it has one and
+// it gives a number (or a boolean, as 1 or 0), otherwise the default before the tab.
+long number_at(const ReportObject& report, const SyntaxValue* v, long row, long fallback) {
+    long n = number_of(v, fallback);
+    if (v == nullptr || row < 1 || row > report.row_count()) return n;
+    const std::size_t tab = v->text.find('\t');
+    if (tab == std::string::npos) return n;
+    std::string e = v->text.substr(tab + 1);
+    if (e.size() >= 2 && e.front() == '"' && e.back() == '"') e = e.substr(1, e.size() - 2);
+    expr::Evaluation ev = report.evaluate(e, row);
+    if (!ev.ok() || ev.value.is_null()) return n;
+    if (ev.value.is_numeric()) return std::lround(ev.value.num());
+    if (ev.value.type() == ValueType::boolean) return ev.value.boolean() ? 1 : 0;
+    return n;
+}
+
 } // namespace
 
 long ReportObject::row_height(long row) const {
     const Declaration* detail = declaration("detail");
     if (detail == nullptr) return 0;
-    long height = number_of(detail->find("height"));
-    if (const SyntaxValue* hv = detail->find("height");
-        hv && hv->text.find('\t') != std::string::npos && row >= 1 && row <= row_count()) {
-        std::string e = hv->text.substr(hv->text.find('\t') + 1);
-        if (e.size() >= 2 && e.front() == '"' && e.back() == '"') e = e.substr(1, e.size() - 2);
-        expr::Evaluation ev = evaluate(e, row);
-        if (ev.ok() && ev.value.is_numeric()) height = std::lround(ev.value.num());
-    }
+    const long height = number_at(*this, detail->find("height"), row, 0);
     if (row < 1 || row > row_count()) return height;
     const Declaration* dw = declaration("datawindow");
     const std::string units = dw ? text_of(dw->find("units")) : "0";
@@ -108,6 +117,8 @@ long ReportObject::row_height(long row) const {
     for (const Declaration* d : objects()) {
         if (!iequals(text_of(d->find("band")), "detail") || !yes(d->find("height.autosize")))
             continue;
+        // A hidden object takes no room on the printed row.
+        if (number_at(*this, d->find("visible"), row, 1) == 0) continue;
         const std::string kind = d->kind();
         std::string text;
         if (kind == "column" || kind == "compute") {

@@ -277,6 +277,13 @@ TEST(DatawindowEvaluation, RowHeightGrowsWithAutoSizedText) {
     EXPECT_GT(tall, 88 * 2);
     EXPECT_EQ(ds.describe("Evaluate('rowheight()', 2)"), std::to_string(tall));
     EXPECT_EQ(ds.describe("Evaluate('rowheight()', 0)"), "88");
+    // A hidden object takes no room, on the rows its Visible expression hides it.
+    ASSERT_EQ(ds.modify("note.Visible='1~tif(getrow() = 2, 0, 1)'"), "");
+    EXPECT_EQ(ds.row_height(2), 88);
+    ASSERT_EQ(ds.modify("note.Visible=0"), "");
+    EXPECT_EQ(ds.row_height(2), 88);
+    ASSERT_EQ(ds.modify("note.Visible=1"), "");
+    EXPECT_EQ(ds.row_height(2), tall);
     // Longer text, more lines; a wider column, fewer.
     ASSERT_EQ(ds.set_item(1, "note", Value(std::string(300, 'w').replace(100, 1, " "))), 1);
     EXPECT_GT(ds.row_height(1), 88);
