@@ -11,6 +11,7 @@
 #include "fenqar/report/string_utils.h"
 #include "host/datawindow/report.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -110,13 +111,75 @@ public:
     ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
                           const ostring& as_repstr) const;
 
-    // --- report structure and output (built with the report structure) ---------------------
+    // === report structure and sheet output ===================================================
+    // requestor_structure.cpp, requestor_geometry.cpp, requestor_output.cpp,
+    // requestor_print.cpp.
+
+    // Report-wide facts: processing, units, colour, group levels with their page-break flags,
+    // crosstab header bands. Once per binding, before the model is built.
     void of_getdwinfo();
+    // Rows per detail line and each detail object's row within it.
+    void of_getrowindetail();
+    // Marks the detail objects named in the report's sparse list and chains them.
+    void of_getsparse();
+
+    // The band of that name, created and bound on first request; never null.
+    n_fenqar_band* of_getband(const std::string& as_name);
+    bool of_containtband(const std::string& as_name) const;
+    // The band after "header", "detail" or "summary" in printing order; "" for any other.
+    std::string of_getnextband(const std::string& as_name) const;
+    // A band's height, PowerBuilder units.
+    long of_getbandheight(const std::string& as_band);
+    // The report's area: the control's extent, a child's rectangle, or 0.
+    long of_getcontrolwidth() const;
+    long of_getcontrolheight() const;
+
+    // Builds the band, object and line model; always 1.
     int of_getobjects();
+    // An object's or line's rectangle in PowerBuilder units, never negative, with the
+    // expressions of its x, y, Width and Height (x1, y1, X2, Y2 for a line).
+    void of_getobjectposition(const std::string& as_band, const std::string& as_type,
+                              const std::string& as_name, long& ai_x1, long& ai_y1, long& ai_x2,
+                              long& ai_y2, std::string& as_x1_exp, std::string& as_y1_exp,
+                              std::string& as_x2_exp, std::string& as_y2_exp);
+    long of_getobject_x1(const std::string& as_name);
+    long of_getobject_x2(const std::string& as_name);
+
+    // Column registration of the whole report tree (a child adapter returns at once).
     void of_registcolumninfo();
+    void of_registcolumninfo_1();
+    void of_registcolumninfo_2();
+    void of_registcolumninfo_3();
+    // Rows and columns of every object, grid boxes, picture offsets, data progress units.
     void of_getcolrowinfo();
     void of_updatecolumninfo();
-    n_fenqar_band* of_getband(const std::string& as_name);
+
+    // Builds, binds and lists the adapter of the nested or child report that anv_object shows.
+    bool of_initialreport(n_fenqar_object* anv_object, long ai_x, long ai_y, long ai_x2,
+                          long ai_y2);
+
+    // Writes the report to the sheet after running row al_beginrow; the last running row
+    // used, -1 when cancelled, al_beginrow for an empty nested report.
+    long of_output(uint32_t al_hsheet, long al_beginrow);
+    // Margins, paper, scale, copies, orientation and colour printing of the sheet.
+    void of_write_printsetting(uint32_t al_hsheet);
+
+    // Read-only views of the model, for the bands and for tests.
+    const std::vector<std::unique_ptr<n_fenqar_band>>& of_getbands() const { return inv_bands; }
+    int of_getgrouplevels() const { return ii_grouplevels; }
+    int of_getheadercount() const { return ii_headercount; }
+    // Whether a new page starts where that group level changes; false beyond the known levels.
+    bool of_isgroupnewpage(int ai_level) const {
+        return ai_level >= 1 && static_cast<size_t>(ai_level) <= ib_groupnewpage.size() &&
+               ib_groupnewpage[static_cast<size_t>(ai_level) - 1];
+    }
+    size_t of_getgroupnewpagecount() const { return ib_groupnewpage.size(); }
+    const std::vector<n_fenqar_object*>& of_getchildreports() const { return inv_childreports; }
+    const std::vector<n_fenqar_object*>& of_getnestreports() const { return inv_nestreports; }
+    n_fenqar_progress* of_getprogress() const { return inv_progress; }
+    long of_getreport_y1() const { return il_y; }
+    long of_getreport_y2() const { return il_y2; }
+    // === end of report structure and sheet output ============================================
 
     // --- accessors --------------------------------------------------------------------------
     const std::string& of_getprocessing() const { return is_processing; }
@@ -171,7 +234,7 @@ private:
     host::ObjectRef<host::DataWindowChild> idwc_requestor;
     // Members are destroyed in reverse order of declaration: the owned platform services and a
     // nested report's own DataStore outlive everything that reads them; the layout goes first.
-    std::unique_ptr<host::DataStore> ids_own; // a nested report's own DataStore
+    std::unique_ptr<host::DataStore> ids_own;   // a nested report's own DataStore
     std::unique_ptr<n_fenqar_helper> iu_ownapi; // made by of_getwinapi when none was given
     int ipo_type = 0;
     bool ib_nested = false;

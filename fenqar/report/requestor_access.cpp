@@ -1,11 +1,10 @@
 // Report access: binding and kind dispatch, items, item text and display values, properties and
 // expressions, the expression cache, formats and text utilities.
-#include "fenqar/report/n_fenqar_requestor.h"
-
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/front/n_fenqar_progress.h"
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/report/n_fenqar_requestor.h"
 #include "host/datawindow/expr/format.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/text.h"
@@ -35,28 +34,6 @@ std::string unquoted(std::string s) {
 
 bool no_value(const std::string& s) {
     return s.empty() || s == "!" || s == "?";
-}
-
-// The host's number test: an optional sign, digits with at most one point, an exponent.
-std::optional<double> number_of(const std::string& text) {
-    std::string t = trim_blanks(text);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    if (t.empty()) return std::nullopt;
-    double d = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
-    return d;
-}
-
-bool is_number(const std::string& text) {
-    return number_of(text).has_value();
-}
-
-// The text read as a whole number, as the host converts it; 0 when it is no number.
-long whole_number(const std::string& text) {
-    std::optional<double> d = number_of(text);
-    if (!d || std::fabs(*d) > 2e9) return 0;
-    return static_cast<long>(*d);
 }
 
 // An expression handed over enclosed in quotes: one pair is removed only when it encloses the

@@ -1,5 +1,8 @@
 #include "fenqar/report/string_utils.h"
 
+#include <charconv>
+#include <cmath>
+
 namespace fenqar {
 
 namespace {
@@ -121,6 +124,30 @@ ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
     }
     out.append(s, from, std::string::npos);
     return out;
+}
+
+std::optional<double> number_of(std::string_view text) {
+    std::string t = trim_blanks(text);
+    if (!t.empty() && t.front() == '+') t.erase(0, 1);
+    if (t.empty()) return std::nullopt;
+    double d = 0;
+    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
+    return d;
+}
+
+bool is_number(std::string_view text) {
+    return number_of(text).has_value();
+}
+
+long whole_number(std::string_view text) {
+    std::optional<double> d = number_of(text);
+    if (!d || std::fabs(*d) > 2e9) return 0;
+    return static_cast<long>(*d);
+}
+
+long whole_number_before_tab(std::string_view text) {
+    return whole_number(text.substr(0, text.find('\t')));
 }
 
 } // namespace fenqar

@@ -43,4 +43,14 @@ long char_length(std::string_view text);
 std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
+// The host's number test: an optional sign, digits with at most one point, an exponent;
+// blanks around it ignored.
+std::optional<double> number_of(std::string_view text);
+bool is_number(std::string_view text);
+// The text read as a whole number, as the host converts it; 0 when it is no number.
+long whole_number(std::string_view text);
+// The same of the value in front of a TAB: a property given by an expression answers
+// value<TAB>"expression".
+long whole_number_before_tab(std::string_view text);
+
 } // namespace fenqar
