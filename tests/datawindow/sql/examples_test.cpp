@@ -81,6 +81,16 @@ TEST(Examples, EveryReportRetrievesFromTheExamplesDatabase) {
         {"d_dept_employees", {{300}, 4}},
         {"d_department_nested", {{}, 5}},
         {"d_sales_crosstab", {{2024}, 44}},
+        {"d_employee_card", {{}, 13}},
+        {"d_employee_3up", {{}, 15}},
+        {"d_sales_by_region", {{2024}, 44}},
+        {"d_sales_sparse", {{}, 13}},
+        {"d_product_grid", {{}, 5}},
+        {"d_sales_graph", {{2024}, 44}},
+        {"d_sales_summary_graph", {{2023}, 4}},
+        {"d_units_pixels", {{}, 3}},
+        {"d_units_inch", {{}, 3}},
+        {"d_units_cm", {{}, 3}},
     };
     size_t seen = 0;
     for (const auto& entry : fs::directory_iterator(examples)) {
