@@ -22,7 +22,15 @@ test can compare the two formats of one workbook:
    "print_title_rows": [first, last]|null   (counted from 1, inclusive),
    "print_title_cols": [first, last]|null   (counted from 1, inclusive),
    "row_breaks": [n, ...]   (a new page starts after sheet row n, counted from 1),
-   "gridlines": bool, "show_zeros": bool}]}
+   "gridlines": bool, "show_zeros": bool,
+   "active_cell": "B2"|null,
+   "pictures": [{"cell": "B3", "offset": [x, y], "size": [width, height],
+                 "image": [pixels wide, pixels high]|null, "format": "png"|...}]}],
+ "active_sheet": index from 0}
+
+Picture offsets and sizes are points (1/12700 of the file's EMU; 1/1024 of the cell's width and
+1/256 of its height in .xls, turned into points from the written sizes); "cell" is the anchor's
+top-left cell.
 
 Border styles: "thin", "medium", "dashed", "dotted", "thick", "double", "hair" (null: none).
 Colours are upper-case RRGGBB; a colour the file leaves to the application is null.
@@ -150,7 +158,110 @@ def read_xlsx(path):
             "gridlines": view.showGridLines is not False,
             "show_zeros": view.showZeros is not False,
         })
-    return {"sheets": out}
+    drawings, active = xlsx_drawings(path)
+    for sheet, extra in zip(out, drawings):
+        sheet.update(extra)
+    return {"sheets": out, "active_sheet": active}
+
+
+EMU_PER_POINT = 12700.0
+
+
+def image_size(data):
+    """(width, height) in pixels of a PNG, JPEG, GIF or BMP, and its format."""
+    import struct as st
+    if data[:8] == b"\x89PNG\r\n\x1a\n":
+        return list(st.unpack(">II", data[16:24])), "png"
+    if data[:6] in (b"GIF87a", b"GIF89a"):
+        return list(st.unpack("<HH", data[6:10])), "gif"
+    if data[:2] == b"BM":
+        w, h = st.unpack("<ii", data[18:26])
+        return [w, abs(h)], "bmp"
+    if data[:2] == b"\xff\xd8":
+        i = 2
+        while i + 9 < len(data):
+            marker = data[i + 1]
+            length = st.unpack(">H", data[i + 2:i + 4])[0]
+            if 0xC0 <= marker <= 0xCF and marker not in (0xC4, 0xC8, 0xCC):
+                h, w = st.unpack(">HH", data[i + 5:i + 9])
+                return [w, h], "jpeg"
+            i += 2 + length
+        return None, "jpeg"
+    return None, None
+
+
+def xlsx_drawings(path):
+    """{sheet part: [picture, ...]} from the package's drawing parts."""
+    import posixpath
+    import zipfile
+    import xml.etree.ElementTree as ET
+    NS = {"r": "http://schemas.openxmlformats.org/package/2006/relationships",
+          "xdr": "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing",
+          "a": "http://schemas.openxmlformats.org/drawingml/2006/main"}
+    RID = "{http://schemas.openxmlformats.org/officeDocument/2006/relationships}"
+    z = zipfile.ZipFile(path)
+    names = set(z.namelist())
+
+    def rels(part):
+        d, f = posixpath.split(part)
+        rp = posixpath.join(d, "_rels", f + ".rels")
+        out = {}
+        if rp in names:
+            for r in ET.fromstring(z.read(rp)).findall("r:Relationship", NS):
+                out[r.get("Id")] = (r.get("Type"),
+                                    posixpath.normpath(posixpath.join(d, r.get("Target"))))
+        return out
+
+    wb_rels = rels("xl/workbook.xml")
+    wb = ET.fromstring(z.read("xl/workbook.xml"))
+    sheets = []
+    active = 0
+    view = wb.find("{%s}bookViews/{%s}workbookView" % ((wb.tag[1:].split("}")[0],) * 2))
+    if view is not None and view.get("activeTab"):
+        active = int(view.get("activeTab"))
+    for sh in wb.iter():
+        if sh.tag.endswith("}sheet"):
+            part = wb_rels.get(sh.get(RID + "id"), (None, None))[1]
+            pictures = []
+            active_cell = None
+            if part in names:
+                root = ET.fromstring(z.read(part))
+                ns = root.tag[1:].split("}")[0]
+                for sel in root.iter("{%s}selection" % ns):
+                    active_cell = sel.get("activeCell")
+                for dr in root.iter("{%s}drawing" % ns):
+                    srels = rels(part)
+                    dpart = srels.get(dr.get(RID + "id"), (None, None))[1]
+                    if dpart not in names:
+                        continue
+                    drels = rels(dpart)
+                    droot = ET.fromstring(z.read(dpart))
+                    for anchor in list(droot):
+                        frm = anchor.find("xdr:from", NS)
+                        pic = anchor.find("xdr:pic", NS)
+                        if frm is None or pic is None:
+                            continue
+                        col = int(frm.find("xdr:col", NS).text)
+                        row = int(frm.find("xdr:row", NS).text)
+                        cx = int(frm.find("xdr:colOff", NS).text)
+                        cy = int(frm.find("xdr:rowOff", NS).text)
+                        ext = anchor.find("xdr:ext", NS)
+                        if ext is None:
+                            ext = pic.find("xdr:spPr/a:xfrm/a:ext", NS)
+                        size = None
+                        if ext is not None:
+                            size = [round(int(ext.get("cx")) / EMU_PER_POINT, 2),
+                                    round(int(ext.get("cy")) / EMU_PER_POINT, 2)]
+                        blip = pic.find("xdr:blipFill/a:blip", NS)
+                        media = drels.get(blip.get(RID + "embed"), (None, None))[1]
+                        img, fmt = (image_size(z.read(media)) if media in names
+                                    else (None, None))
+                        pictures.append({
+                            "cell": "%s%d" % (col_letter(col + 1), row + 1),
+                            "offset": [round(cx / EMU_PER_POINT, 2), round(cy / EMU_PER_POINT, 2)],
+                            "size": size, "image": img, "format": fmt})
+            sheets.append({"pictures": pictures, "active_cell": active_cell})
+    return sheets, active
 
 
 def read_xls(path):

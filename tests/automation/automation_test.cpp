@@ -1,0 +1,195 @@
+// The automation client and the "Excel.Application" server, driven as the export drives them,
+// on workbooks the workbook library wrote; read back with the test readers.
+#include "host/automation/clipboard.h"
+#include "host/automation/ole.h"
+#include "host/workbook/fenqar_workbook.h"
+#include "tests/support/support.h"
+
+#include <cairo.h>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace fenqar::test {
+namespace {
+
+namespace fs = std::filesystem;
+using host::automation::ClipboardImage;
+using host::automation::OleAny;
+using host::automation::OLEObject;
+using host::automation::OleStatus;
+using nlohmann::json;
+
+// A w x h PNG filled with one colour.
+std::string png(int w, int h, double r = 0.2, double g = 0.4, double b = 0.8) {
+    cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, w, h);
+    cairo_t* cr = cairo_create(s);
+    cairo_set_source_rgb(cr, r, g, b);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    std::string out;
+    cairo_surface_write_to_png_stream(
+        s,
+        [](void* closure, const unsigned char* data, unsigned int n) {
+            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), n);
+            return CAIRO_STATUS_SUCCESS;
+        },
+        &out);
+    cairo_surface_destroy(s);
+    return out;
+}
+
+fs::path write_file(const fs::path& p, const std::string& bytes) {
+    std::ofstream(p, std::ios::binary) << bytes;
+    return p;
+}
+
+// A workbook of two sheets with varied widths and heights, written by the workbook library.
+fs::path write_book(const fs::path& file, bool ooxml) {
+    uint32_t wb = ooxml ? AddWorkBookOOXML() : AddWorkBook();
+    uint32_t s1 = AddWorkSheet(wb, "Report");
+    uint32_t s2 = AddWorkSheet(wb, "Second");
+    SetColumnWidth(s1, 1, 10 * 256);
+    SetColumnWidth(s1, 2, 3 * 256);
+    SetColumnWidth(s1, 3, 0); // hidden
+    SetColumnWidth(s1, 4, 20 * 256 + 100);
+    SetRowHeight(s1, 1, 600); // twips: 30 points
+    SetRowHeight(s1, 2, 195);
+    SetRowHeight(s1, 4, 1000);
+    for (int r = 0; r < 6; ++r)
+        SetValueString(GetCell(s1, r, 1), "row");
+    SetValueString(GetCell(s2, 0, 1), "second");
+    EXPECT_EQ(SaveWorkBook(wb, file.c_str()), 1);
+    DestroyWorkBook(wb);
+    return file;
+}
+
+double num(const OleAny& v) {
+    EXPECT_TRUE(v.ok()) << v.error();
+    return v.number().value_or(-1);
+}
+
+TEST(AutomationClient, ConnectAnswersTheRuntimeCodes) {
+    struct Case {
+        const char* name;
+        const char* switched_off;
+        int code;
+    } cases[] = {
+        {"Excel.Application", nullptr, 0}, {"excel.application", nullptr, 0},
+        {"Word.Application", nullptr, -2}, {"", nullptr, -1},
+        {"Excel.Application", "1", -3},    {"Excel.Application", "0", 0},
+    };
+    for (const Case& c : cases) {
+        ScopedEnv off("FENQAR_NO_SPREADSHEET_APP", c.switched_off);
+        OLEObject ole;
+        EXPECT_EQ(ole.ConnectToNewObject(c.name), c.code) << c.name;
+        EXPECT_EQ(ole.connected(), c.code == 0);
+        EXPECT_EQ(ole.DisconnectObject(), c.code == 0 ? 0 : -1);
+    }
+}
+
+TEST(AutomationClient, FaultsAreStatusesTheCallerSees) {
+    OLEObject none;
+    EXPECT_EQ(none.get("workbooks").status(), OleStatus::not_connected);
+
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    // Names compare without regard to case; "application" is the application itself.
+    EXPECT_TRUE(ole.get("Application").get("APPLICATION").get("Workbooks").ok());
+    // No workbook open: a connection is still accepted, the active sheet is empty.
+    EXPECT_TRUE(ole.get("activesheet").is_empty());
+    OleAny chained = ole.get("activesheet").call("cells", {1, 1}).call("select");
+    EXPECT_FALSE(chained.ok());
+
+    OleAny missing = ole.get("workbooks").call("frobnicate");
+    EXPECT_EQ(missing.status(), OleStatus::unknown_member);
+    EXPECT_NE(missing.error().find("frobnicate"), std::string::npos);
+    // The first fault of a chain is the one reported.
+    EXPECT_EQ(ole.get("nosuch").get("workbooks").call("open", {"/x"}).status(),
+              OleStatus::unknown_member);
+    EXPECT_EQ(ole.set("nosuch", 1).status(), OleStatus::unknown_member);
+    EXPECT_EQ(ole.get("workbooks").call("open").status(), OleStatus::bad_arguments);
+
+    TempDir dir;
+    OleAny books = ole.get("workbooks");
+    EXPECT_EQ(books.call("open", {(dir / "absent.xlsx").string()}).status(), OleStatus::failed);
+    EXPECT_EQ(books.call("open", {"relative.xlsx"}).status(), OleStatus::failed);
+    fs::path text = write_file(dir / "text.xlsx", "no workbook here");
+    EXPECT_EQ(books.call("open", {text.string()}).status(), OleStatus::failed);
+    EXPECT_EQ(num(books.get("count")), 0);
+
+    // quit ends the server: its objects are gone, the client stays connected to nothing.
+    OleAny app = ole.get("application");
+    EXPECT_TRUE(app.call("quit").ok());
+    EXPECT_EQ(app.get("workbooks").status(), OleStatus::object_gone);
+    EXPECT_EQ(books.call("count").status(), OleStatus::object_gone);
+}
+
+TEST(SpreadsheetServer, PlacesPicturesAndAPastedImageInAnXlsx) {
+    TempDir dir;
+    fs::path file = write_book(written_path("pictures.xlsx"), true);
+    fs::path picture = write_file(dir / "logo.png", png(40, 20));
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+
+    OLEObject sheet;
+    ASSERT_EQ(sheet.SetAutomationPointer(
+                  ole.get("application").get("activeworkbook").get("worksheets").call("item", {1})),
+              0);
+    // As the export places a picture: select the cell, insert, size through the selection.
+    ASSERT_TRUE(sheet.call("cells", {3, 2}).call("select").ok());
+    OleAny pic = sheet.get("pictures").call("insert", {picture.string()});
+    ASSERT_TRUE(pic.ok()) << pic.error();
+    // Inserted at the active cell, at the image's natural size (96 dpi).
+    EXPECT_DOUBLE_EQ(num(pic.get("left")), num(sheet.call("cells", {3, 2}).get("left")));
+    EXPECT_DOUBLE_EQ(num(pic.get("width")), 30);
+    EXPECT_DOUBLE_EQ(num(pic.get("height")), 15);
+    ASSERT_TRUE(pic.call("select").ok());
+    OleAny shape = ole.get("application").get("selection").get("shaperange");
+    ASSERT_TRUE(shape.set("lockaspectratio", false).ok());
+    double left = num(sheet.call("cells", {3, 2}).get("left"));
+    double top = num(sheet.call("cells", {3, 2}).get("top"));
+    EXPECT_TRUE(shape.set("left", left + 4).ok());
+    EXPECT_TRUE(shape.set("top", top + 3).ok());
+    EXPECT_TRUE(shape.set("width", 120).ok());
+    EXPECT_TRUE(shape.set("height", 45).ok());
+
+    // A graph: pasted from the clipboard at the active cell, and selected.
+    host::automation::SetClipboardImage(ClipboardImage{png(200, 100), 200, 100, 192});
+    ASSERT_TRUE(sheet.call("cells", {5, 4}).call("select").ok());
+    ASSERT_TRUE(ole.get("application").get("activesheet").call("paste").ok());
+    OleAny pasted = ole.get("application").get("selection").get("shaperange");
+    EXPECT_DOUBLE_EQ(num(pasted.get("width")), 75); // 200 pixels rendered at 192 dpi
+    ASSERT_TRUE(pasted.set("lockaspectratio", false).ok());
+    ASSERT_TRUE(pasted.set("left", -10).ok()); // below 0 is placed at 0
+    ASSERT_TRUE(pasted.set("top", num(sheet.call("cells", {5, 4}).get("top"))).ok());
+    ASSERT_TRUE(pasted.set("width", 150).ok());
+    ASSERT_TRUE(pasted.set("height", 60).ok());
+
+    ASSERT_TRUE(sheet.call("cells", {1, 1}).call("select").ok());
+    OleAny saved = ole.get("activeworkbook").call("save");
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_TRUE(ole.get("workbooks").call("close").ok());
+    EXPECT_TRUE(ole.get("application").call("quit").ok());
+
+    json wb = read_workbook(file);
+    ASSERT_EQ(wb["sheets"].size(), 2u);
+    const json& pics = wb["sheets"][0]["pictures"];
+    ASSERT_EQ(pics.size(), 2u) << wb.dump();
+    EXPECT_EQ(pics[0]["cell"], "B3");
+    EXPECT_EQ(pics[0]["offset"], json::array({4.0, 3.0}));
+    EXPECT_EQ(pics[0]["size"], json::array({120.0, 45.0}));
+    EXPECT_EQ(pics[0]["image"], json::array({40, 20}));
+    EXPECT_EQ(pics[1]["cell"], "A5"); // moved to the sheet's left edge
+    EXPECT_EQ(pics[1]["offset"], json::array({0.0, 0.0}));
+    EXPECT_EQ(pics[1]["size"], json::array({150.0, 60.0}));
+    EXPECT_EQ(pics[1]["image"], json::array({200, 100}));
+    EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
+    EXPECT_EQ(wb["sheets"][1]["pictures"].size(), 0u);
+    EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row"); // the data stays
+}
+
+} // namespace
+} // namespace fenqar::test
