@@ -1,17 +1,123 @@
-// One band of one report.
+// One band of one report: its objects and lines, the columns and rows they take, and its output.
+// Declared here once, a section per concern; the sources follow the same split:
+//   band_objects.cpp    set-up, the object list, accessors, orderings, heading alignment
+//   band_columns.cpp    column registration passes, cell spans, slide-up links, text widths
+//   band_pictures.cpp   picture offsets and the picture and graph queue
+//   band_seams.cpp      rows and heights, lines and borders, cell output not built yet
 #pragma once
 
+#include "fenqar/band/row_table.h"
+
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace fenqar {
 
+class n_fenqar_helper;
+class n_fenqar_layout;
+class n_fenqar_line;
+class n_fenqar_object;
+class n_fenqar_requestor;
+
 class n_fenqar_band {
 public:
-    explicit n_fenqar_band(std::string as_name) : is_name(std::move(as_name)) {}
-    const std::string& of_getname() const { return is_name; }
+    static constexpr long color_transparent = 536870912;
 
-private:
+    n_fenqar_band();
+    ~n_fenqar_band();
+    n_fenqar_band(const n_fenqar_band&) = delete;
+    n_fenqar_band& operator=(const n_fenqar_band&) = delete;
+
+    // --- fields -----------------------------------------------------------------------------
+    // The band owns its object and line records; everything else it only refers to.
+    std::vector<std::unique_ptr<n_fenqar_object>> inv_objects;
+    std::vector<std::unique_ptr<n_fenqar_line>> inv_vlines;
+    std::vector<std::unique_ptr<n_fenqar_line>> inv_hlines;
+    uint32_t il_hsheet = 0;
     std::string is_name;
+    long il_bkcolor = 0;
+    std::string is_bkcolorexp; // the colour per report row; empty when fixed
+    long il_bandheight = 0;
+    long il_bottomspaceheight = 0;
+    bool ib_isgroupband = false;
+    bool ib_firstout = true;
+    bool ib_autoheight = false;
+    bool ib_hasnestreport = false;
+    bool ib_dynamicrowinfo = false;
+    int ii_rowspace = 20;
+    int ii_pictureobjcount = 0;
+    n_fenqar_requestor* inv_requestor = nullptr;
+    n_fenqar_layout* inv_layout = nullptr;
+    n_fenqar_helper* inv_api = nullptr;
+    n_fenqar_rowtable ids_rows;
+
+    // --- set-up, object list and accessors --------------------------------------------------
+    void of_setrequestor(n_fenqar_requestor* anv_requestor, const std::string& as_name);
+    // Takes the record; an empty one is ignored.
+    void of_addobject(std::unique_ptr<n_fenqar_object> anv_object);
+    const std::string& of_getname() const { return is_name; }
+    int of_rowcount() const { return static_cast<int>(ids_rows.rowcount()); }
+    long of_getbkcolor() const { return il_bkcolor; }
+    void of_setbkcolor(long al_bkcolor, const std::string& as_bkcolorexp);
+    n_fenqar_requestor* of_getrequestor() const { return inv_requestor; }
+    bool of_existsobject(const std::string& as_name) const;
+    void of_setdynamicrowinfo(bool ab_flag) { ib_dynamicrowinfo = ab_flag; }
+    void of_adjustposition() {}
+
+    // --- orderings --------------------------------------------------------------------------
+    void of_sortobject_x();
+    void of_sortobject_y();
+    void of_sortobject_row();
+    void of_sortobject_col();
+    void of_sortline();
+
+    // --- heading alignment ------------------------------------------------------------------
+    void of_adjustposition(n_fenqar_band* anv_detail);
+
+    // --- column registration, spans and slide-up links, text widths --------------------------
+    void of_registcolumninfo_1();
+    void of_registcolumninfo_2();
+    void of_registcolumninfo_3();
+    void of_getcolrowinfo();
+    void of_updatecolumninfo();
+
+    // --- pictures ---------------------------------------------------------------------------
+    void of_writepicture(n_fenqar_object* anv_object, long al_row, long al_xlsrow);
+    void of_calcpictureoffset();
+
+    // --- rows and heights -------------------------------------------------------------------
+    long of_gety1(long ai_row) const;
+    long of_gety2(long ai_row) const;
+    int of_getstartrow(long ai_y) const;
+    int of_getendrow(long ai_y) const;
+    void of_updatebandheight(long ai_height);
+    long of_getrowheight(int ai_row) const;
+    long getrowheight(int ai_row) const;
+    long of_getbandheight() const { return il_bandheight; }
+    long of_getbottomspaceheight() const { return il_bottomspaceheight; }
+    void of_writerowheight(long al_row, long al_xlsrow);
+    void of_refreshrowinfo(long al_row);
+    void of_getcolrowinfo2();
+
+    // --- lines and borders ------------------------------------------------------------------
+    // Both take the record; a line merged into one the band holds is released.
+    void of_addhline(std::unique_ptr<n_fenqar_line> anv_line);
+    void of_addvline(std::unique_ptr<n_fenqar_line> anv_line);
+    int of_getvlinescount() const { return static_cast<int>(inv_vlines.size()); }
+    void of_getobjectborderinfo();
+    void of_getlinecolrowinfo();
+    void of_setcellborder();
+
+    // --- cell output ------------------------------------------------------------------------
+    void of_setworksheet(uint32_t al_hsheet);
+    // The sheet rows this output took, or -1 when the user cancelled.
+    long of_output(long al_row, long al_xlsrow);
+    void of_writeborder(const n_fenqar_line& anv_line, long al_xlsrow);
+    void of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell, long al_row);
+    void of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, long al_row,
+                       bool& ab_writevalue, bool& ab_samevalue);
 };
 
 } // namespace fenqar

@@ -179,8 +179,7 @@ public:
     n_fenqar_progress* of_getprogress() const { return inv_progress; }
     long of_getreport_y1() const { return il_y; }
     long of_getreport_y2() const { return il_y2; }
-    // === end of report structure and sheet output ============================================
-
+    // === end of report structure and sheet output =====================================
     // --- accessors --------------------------------------------------------------------------
     const std::string& of_getprocessing() const { return is_processing; }
     const std::string& of_getunits() const { return is_units; }
@@ -191,6 +190,8 @@ public:
     bool of_isdatawindowchild() const { return ipo_type == kind_datawindowchild; }
     bool of_isvalid_dwomaster() const { return idwo_parent.valid(); }
     n_fenqar_layout* of_getlayout() const { return inv_layout; }
+    // The bound report, whatever its kind; nullptr when none. A queued graph copies it.
+    host::ReportObject* of_getreport() const { return report(); }
     bool of_checkoutpictures() const;
     long of_getbkcolor() const { return il_bkcolor; }
     const std::string& of_getheader_beginband() const { return is_header_beginband; }

@@ -21,8 +21,10 @@ void n_fenqar_requestor::of_getsparse() {}
 n_fenqar_band* n_fenqar_requestor::of_getband(const std::string& as_name) {
     for (const auto& b : inv_bands)
         if (b->of_getname() == as_name) return b.get();
-    inv_bands.push_back(std::make_unique<n_fenqar_band>(as_name));
-    return inv_bands.back().get();
+    inv_bands.push_back(std::make_unique<n_fenqar_band>());
+    n_fenqar_band* band = inv_bands.back().get();
+    band->of_setrequestor(this, as_name);
+    return band;
 }
 
 bool n_fenqar_requestor::of_containtband(const std::string& as_name) const {

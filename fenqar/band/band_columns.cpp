@@ -1,0 +1,286 @@
+// The band's column registration passes, its objects' cell spans and slide-up links, and the
+// text widths it reports for the column fitting.
+#include "fenqar/band/n_fenqar_band.h"
+
+#include "fenqar/layout/n_fenqar_layout.h"
+#include "fenqar/objects/n_fenqar_line.h"
+#include "fenqar/objects/n_fenqar_object.h"
+#include "fenqar/report/n_fenqar_requestor.h"
+
+namespace fenqar {
+
+namespace {
+
+bool grid_or_crosstab(const std::string& processing) {
+    return processing == "1" || processing == "4";
+}
+
+bool boxed_or_underlined(const n_fenqar_object& o) {
+    return o.borderstyle == "2" || o.borderstyle == "4";
+}
+
+bool both_side_lines(const n_fenqar_object& o) {
+    return o.inv_leftline != nullptr && o.inv_rightline != nullptr;
+}
+
+// Nested reports start slide-up chains; an object already sliding under one carries them on.
+bool can_anchor(const n_fenqar_object& u) {
+    return u.objtype == "report" || !u.inv_slideupobject.empty();
+}
+
+} // namespace
+
+// --- registration passes --------------------------------------------------------------------
+
+void n_fenqar_band::of_registcolumninfo_1() {
+    if (is_name != "detail") return;
+    n_fenqar_layout& layout = *inv_layout;
+    const bool child = inv_requestor->of_ischild();
+    auto primary = [&](long x) {
+        if (child)
+            layout.of_registobject(x, true);
+        else
+            layout.of_registcolumn(x);
+    };
+    auto closing = [&](long x) {
+        if (child)
+            layout.of_registobject(x, false);
+        else
+            layout.of_registcolumn(x);
+    };
+
+    long right = 0;
+    if (grid_or_crosstab(inv_requestor->of_getprocessing())) {
+        for (const auto& o : inv_objects) {
+            if (o->objtype == "tempobj") continue;
+            primary(o->x1);
+            if (o->x2 > right) right = o->x2;
+        }
+        closing(right);
+        return;
+    }
+
+    long previous = 0;
+    const long tolerance = layout.of_getcolspace();
+    of_sortline();
+    for (const auto& line : inv_vlines) {
+        const long x = line->x1;
+        if (previous > 0 && x - tolerance < previous) continue;
+        primary(x);
+        previous = x;
+        if (x > right) right = x;
+    }
+    for (size_t i = 0; i < inv_objects.size(); ++i) {
+        const n_fenqar_object& o = *inv_objects[i];
+        if (o.objtype == "tempobj") continue;
+        if (o.inv_leftline != nullptr || o.inv_rightline != nullptr) continue;
+        if (o.alignment == "1") {
+            layout.of_registobject(o.x2, false);
+            // A right-aligned text leaves its left edge open: the nearest object beside it
+            // on the same lines decides where its column starts.
+            for (size_t j = i; j-- > 0;) {
+                const n_fenqar_object& p = *inv_objects[j];
+                if (o.x1 > p.x2 + layout.ii_colspace) break;
+                if (o.y2 > p.y1 && p.y2 > o.y1) {
+                    if (p.x2 < o.x1)
+                        layout.of_registobject(p.x2, false);
+                    else
+                        layout.of_registobject(p.x1, true);
+                    break;
+                }
+            }
+        } else if (o.alignment == "2") {
+            layout.of_registobject(o.x1, true);
+            layout.of_registobject(o.x2, false);
+        } else {
+            layout.of_registobject(o.x1, true);
+        }
+        if (o.x2 > right) right = o.x2;
+    }
+    closing(right);
+}
+
+void n_fenqar_band::of_registcolumninfo_2() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
+    n_fenqar_layout& layout = *inv_layout;
+    if (is_name != "detail") {
+        long previous = 0;
+        const long tolerance = layout.of_getcolspace();
+        for (const auto& line : inv_vlines) {
+            const long x = line->x1;
+            if (previous > 0 && x - tolerance < previous) continue;
+            layout.of_registobject(x, true);
+            previous = x;
+        }
+    }
+    const bool grid = grid_or_crosstab(inv_requestor->of_getprocessing());
+    for (const auto& item : inv_objects) {
+        n_fenqar_object& o = *item;
+        if (o.objtype == "report" || o.objtype == "tempobj") continue;
+        if (both_side_lines(o)) continue;
+        if (grid && !o.isforeground) {
+            if (!inv_requestor->of_containtband("detail")) layout.of_registcolumn(o.x1);
+            continue;
+        }
+        if (boxed_or_underlined(o)) {
+            if (o.skipborder) {
+                layout.of_addobject(&o);
+            } else {
+                layout.of_registobject(o.x1, true);
+                layout.of_registobject(o.x2, false);
+            }
+        }
+    }
+    for (const auto& line : inv_hlines) {
+        layout.of_registobject(line->x1, true);
+        layout.of_registobject(line->x2, false);
+    }
+}
+
+void n_fenqar_band::of_registcolumninfo_3() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
+    n_fenqar_layout& layout = *inv_layout;
+    of_sortobject_x();
+    const bool grid = grid_or_crosstab(inv_requestor->of_getprocessing());
+    for (const auto& item : inv_objects) {
+        n_fenqar_object& o = *item;
+        if (o.objtype == "report") {
+            layout.of_registobject(o.x2, false);
+        } else if (o.objtype == "tempobj" || both_side_lines(o) || boxed_or_underlined(o) ||
+                   (grid && !o.isforeground)) {
+            continue;
+        } else if (is_name == "detail") {
+            if (!o.nocontaint) layout.of_addobject(&o);
+        } else if (o.alignment == "1" && !o.nocontaint) {
+            const long next = layout.of_get_next_x1(o.x2 - 30);
+            if ((next <= o.x1 && o.x2 - next > 100) || next - o.x2 > 100)
+                layout.of_registobject(o.x2, false);
+        }
+    }
+}
+
+// --- cell spans and slide-up links ----------------------------------------------------------
+
+void n_fenqar_band::of_getcolrowinfo() {
+    for (const auto& o : inv_objects)
+        if (o->objtype == "report" && o->inv_report != nullptr) o->inv_report->of_getcolrowinfo();
+
+    of_sortobject_x();
+    const std::string processing = inv_requestor->of_getprocessing();
+    const bool grid = grid_or_crosstab(processing);
+    n_fenqar_layout& layout = *inv_layout;
+    n_fenqar_requestor& adapter = *inv_requestor;
+    const size_t count = inv_objects.size();
+
+    for (const auto& item : inv_objects) {
+        n_fenqar_object& o = *item;
+        if (!o.visible) continue;
+        if (o.inv_leftline != nullptr && o.inv_rightline != nullptr && o.inv_topline != nullptr &&
+            o.inv_bottomline != nullptr) {
+            o.startcol = layout.of_getstartcolumn(o.inv_leftline->x1);
+            o.endcol = layout.of_getendcolumn(o.inv_rightline->x1);
+        } else {
+            o.startcol = layout.of_getstartcolumn(o.x1);
+            o.endcol = layout.of_getendcolumn(o.x2);
+        }
+        // A narrow object astride a boundary: the two lookups snap apart, and one cell it is.
+        if (o.endcol < o.startcol) o.endcol = o.startcol;
+        if (adapter.of_getfirstcolumn() > o.startcol) adapter.of_setfirstcolumn(o.startcol);
+        if (adapter.of_getlastcolumn() < o.endcol) adapter.of_setlastcolumn(o.endcol);
+    }
+
+    if (grid) {
+        const int columns = layout.of_columncount();
+        for (size_t i = 0; i < count; ++i) {
+            n_fenqar_object& o = *inv_objects[i];
+            if (!o.visible || o.borderstyle != "2") continue;
+            auto overlaps = [&](const n_fenqar_object& other) {
+                return other.y1 < o.y2 && other.y2 > o.y1;
+            };
+            if (o.startcol > 1 && layout.of_getcolumn_x1(o.startcol) - o.x1 > 10 &&
+                o.x1 - layout.of_getcolumn_x1(o.startcol - 1) <= 50) {
+                bool blocked = false;
+                for (size_t j = i; j-- > 0;) {
+                    const n_fenqar_object& other = *inv_objects[j];
+                    if (overlaps(other) && other.endcol >= o.startcol - 1) {
+                        blocked = true;
+                        break;
+                    }
+                }
+                if (!blocked) --o.startcol;
+            }
+            if (o.endcol < columns && o.x2 - layout.of_getcolumn_x2(o.endcol) > 10 &&
+                layout.of_getcolumn_x2(o.endcol + 1) - o.x2 <= 50) {
+                bool blocked = false;
+                for (size_t j = i + 1; j < count; ++j) {
+                    const n_fenqar_object& other = *inv_objects[j];
+                    if (overlaps(other) && other.startcol <= o.endcol + 1) {
+                        blocked = true;
+                        break;
+                    }
+                }
+                if (!blocked) ++o.endcol;
+            }
+        }
+        if (is_name == "detail" && !ib_hasnestreport) {
+            ids_rows.append();
+            ids_rows.set(1, &ustr_bandrow::y1, 0);
+            ids_rows.set(1, &ustr_bandrow::y2, il_bandheight);
+            if (ids_rows.rowcount() == 1 && ib_autoheight)
+                for (const auto& o : inv_objects) o->valignment = 0;
+            return;
+        }
+    }
+
+    of_sortobject_y();
+    for (size_t i = 0; i < count; ++i) {
+        n_fenqar_object& o = *inv_objects[i];
+        if (!o.visible || !o.isslideup) continue;
+        for (size_t j = i; j-- > 0;) {
+            n_fenqar_object& u = *inv_objects[j];
+            if (!can_anchor(u)) continue;
+            if (u.y2 < o.y1 + 30 && u.y1 < o.y1 && u.x2 > o.x1 && u.x1 < o.x2) {
+                o.of_addslideupobject(&u);
+                if (u.x1 - 30 <= o.x1 && u.x2 + 30 >= o.x2) break;
+            }
+        }
+    }
+
+    of_sortline();
+    auto link_line = [&](n_fenqar_line& l) {
+        if (!l.isslideup) return;
+        for (size_t j = count; j-- > 0;) {
+            n_fenqar_object& u = *inv_objects[j];
+            if (can_anchor(u) && u.y2 < l.y1 + 30 && u.y1 < l.y1 && u.x2 > l.x1 && u.x1 < l.x2) {
+                l.inv_slideupobject = &u;
+                return;
+            }
+        }
+    };
+    for (const auto& l : inv_hlines) link_line(*l);
+    for (const auto& l : inv_vlines) link_line(*l);
+
+    of_getcolrowinfo2();
+}
+
+void n_fenqar_band::of_updatecolumninfo() {
+    n_fenqar_layout& layout = *inv_layout;
+    const size_t count = inv_objects.size();
+    for (size_t i = 0; i < count; ++i) {
+        n_fenqar_object& o = *inv_objects[i];
+        if (o.objtype == "report") {
+            if (o.inv_report != nullptr) o.inv_report->of_updatecolumninfo();
+            continue;
+        }
+        if (o.endcol > o.startcol) continue;
+        if (o.nocontaint && o.borderstyle == "0") continue;
+        if (o.objtype == "tempobj") continue;
+        if (both_side_lines(o)) continue;
+        if (o.textwidth <= 0) continue;
+        if (layout.of_getcolumn_width(o.startcol) < o.textwidth)
+            layout.of_updatecolumn_textwidth(o.startcol,
+                                             o.textwidth < o.width ? o.textwidth : o.width);
+    }
+}
+
+} // namespace fenqar
