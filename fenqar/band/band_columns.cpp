@@ -1,7 +1,6 @@
 // The band's column registration passes, its objects' cell spans and slide-up links, and the
 // text widths it reports for the column fitting.
 #include "fenqar/band/n_fenqar_band.h"
-
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
@@ -227,7 +226,8 @@ void n_fenqar_band::of_getcolrowinfo() {
             ids_rows.set(1, &ustr_bandrow::y1, 0);
             ids_rows.set(1, &ustr_bandrow::y2, il_bandheight);
             if (ids_rows.rowcount() == 1 && ib_autoheight)
-                for (const auto& o : inv_objects) o->valignment = 0;
+                for (const auto& o : inv_objects)
+                    o->valignment = 0;
             return;
         }
     }
@@ -257,8 +257,10 @@ void n_fenqar_band::of_getcolrowinfo() {
             }
         }
     };
-    for (const auto& l : inv_hlines) link_line(*l);
-    for (const auto& l : inv_vlines) link_line(*l);
+    for (const auto& l : inv_hlines)
+        link_line(*l);
+    for (const auto& l : inv_vlines)
+        link_line(*l);
 
     of_getcolrowinfo2();
 }

@@ -1,7 +1,6 @@
 // Band set-up from the report, the object list and its accessors, the orderings and the
 // alignment of headings to their detail columns.
 #include "fenqar/band/n_fenqar_band.h"
-
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
@@ -36,8 +35,7 @@ void stable_order(List& list, Key key) {
 
 } // namespace
 
-void n_fenqar_band::of_setrequestor(n_fenqar_requestor* anv_requestor,
-                                    const std::string& as_name) {
+void n_fenqar_band::of_setrequestor(n_fenqar_requestor* anv_requestor, const std::string& as_name) {
     is_name = as_name;
     inv_requestor = anv_requestor;
     inv_layout = anv_requestor->of_getlayout();
@@ -49,8 +47,8 @@ void n_fenqar_band::of_setrequestor(n_fenqar_requestor* anv_requestor,
         std::string value, exp;
         anv_requestor->of_getproperty("DataWindow." + is_name + ".Color", value, exp);
         std::optional<long> number = whole_number(value);
-        il_bkcolor = number ? inv_api->of_getcolor(static_cast<int32_t>(*number))
-                            : color_transparent;
+        il_bkcolor =
+            number ? inv_api->of_getcolor(static_cast<int32_t>(*number)) : color_transparent;
         is_bkcolorexp = exp;
         anv_requestor->of_addexpression(is_bkcolorexp);
     }
@@ -81,8 +79,8 @@ void n_fenqar_band::of_addobject(std::unique_ptr<n_fenqar_object> anv_object) {
 // A tagged object gives the band its colour: resolved and registered as binding does, so a
 // system colour never reaches the workbook raw and the expression has its values per row.
 void n_fenqar_band::of_setbkcolor(long al_bkcolor, const std::string& as_bkcolorexp) {
-    il_bkcolor = inv_api != nullptr ? inv_api->of_getcolor(static_cast<int32_t>(al_bkcolor))
-                                    : al_bkcolor;
+    il_bkcolor =
+        inv_api != nullptr ? inv_api->of_getcolor(static_cast<int32_t>(al_bkcolor)) : al_bkcolor;
     is_bkcolorexp = as_bkcolorexp;
     if (inv_requestor != nullptr) inv_requestor->of_addexpression(is_bkcolorexp);
 }

@@ -1,7 +1,6 @@
 // The band's pictures and graphs: their offsets inside their first cell, and queueing them
 // with the file each row names.
 #include "fenqar/band/n_fenqar_band.h"
-
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
@@ -55,8 +54,8 @@ void n_fenqar_band::of_writepicture(n_fenqar_object* anv_object, long al_row, lo
     if (!name || name->empty()) return;
     const std::string path = picture_path(std::move(*name), inv_api->of_getapppath());
     if (!host::ui::FileExists(path)) return;
-    inv_layout->of_addpicture(row, o.startcol, path, o.picture_offsetx, o.picture_offsety,
-                              o.width, o.height);
+    inv_layout->of_addpicture(row, o.startcol, path, o.picture_offsetx, o.picture_offsety, o.width,
+                              o.height);
 }
 
 } // namespace fenqar

@@ -1,7 +1,6 @@
 // The band's rows and heights, lines and borders, and cell output, until each is built in a
 // file of its own.
 #include "fenqar/band/n_fenqar_band.h"
-
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"

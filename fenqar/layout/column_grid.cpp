@@ -1,7 +1,6 @@
 // The column grid: boundaries registered exactly or within the tolerance, the grid built from
 // them, column lookups, fitting the columns to their texts and writing the widths.
 #include "fenqar/layout/n_fenqar_layout.h"
-
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "host/ui/runtime.h"
 
@@ -50,9 +49,8 @@ void n_fenqar_layout::of_registcolumn(long ai_x1) {
 
 void n_fenqar_layout::of_registobject(long ai_x1, bool ab_x1) {
     const long cs = ii_colspace;
-    long hit = find_forward(ids_columns, [&](const column_row& r) {
-        return r.x1 <= ai_x1 + cs && r.x1 >= ai_x1 - cs;
-    });
+    long hit = find_forward(
+        ids_columns, [&](const column_row& r) { return r.x1 <= ai_x1 + cs && r.x1 >= ai_x1 - cs; });
     if (hit <= 0)
         ids_columns.push_back(column_row{ai_x1, 0, 0});
     else if (ab_x1 && ids_columns[static_cast<size_t>(hit - 1)].x1 > ai_x1)
@@ -77,7 +75,8 @@ long n_fenqar_layout::of_get_pre_x1(long ai_x1) {
 
 void n_fenqar_layout::of_getcolumninfo() {
     sort_columns();
-    for (size_t n = 0; n + 1 < ids_columns.size(); ++n) ids_columns[n].x2 = ids_columns[n + 1].x1;
+    for (size_t n = 0; n + 1 < ids_columns.size(); ++n)
+        ids_columns[n].x2 = ids_columns[n + 1].x1;
     if (!ids_columns.empty()) ids_columns.pop_back();
     sort_columns();
 }
@@ -87,15 +86,17 @@ int n_fenqar_layout::of_getstartcolumn(long ai_x) const {
     const long n = of_columncount();
     long r = find_forward(ids_columns, [&](const column_row& c) { return c.x1 == ai_x; });
     if (r <= 0)
-        r = find_forward(ids_columns,
-                         [&](const column_row& c) { return c.x1 <= ai_x + cs && c.x1 >= ai_x - cs; });
+        r = find_forward(ids_columns, [&](const column_row& c) {
+            return c.x1 <= ai_x + cs && c.x1 >= ai_x - cs;
+        });
     if (r <= 0) {
         long f = find_forward(ids_columns, [&](const column_row& c) { return c.x1 > ai_x + cs; });
         if (f > 0) {
             r = f - 1;
             if (r >= 1 && r < n && ids_columns[static_cast<size_t>(r - 1)].x2 < ai_x) ++r;
         } else {
-            long b = find_backward(ids_columns, [&](const column_row& c) { return c.x2 < ai_x + cs; });
+            long b =
+                find_backward(ids_columns, [&](const column_row& c) { return c.x2 < ai_x + cs; });
             r = b > 0 ? b + 1 : n;
         }
     }
@@ -107,14 +108,16 @@ int n_fenqar_layout::of_getendcolumn(long ai_x) const {
     const long n = of_columncount();
     long r = find_forward(ids_columns, [&](const column_row& c) { return c.x2 == ai_x; });
     if (r <= 0)
-        r = find_forward(ids_columns,
-                         [&](const column_row& c) { return c.x2 <= ai_x + cs && c.x2 >= ai_x - cs; });
+        r = find_forward(ids_columns, [&](const column_row& c) {
+            return c.x2 <= ai_x + cs && c.x2 >= ai_x - cs;
+        });
     if (r <= 0) {
         long f = find_forward(ids_columns, [&](const column_row& c) { return c.x1 > ai_x - cs; });
         if (f > 0) {
             r = f - 1;
         } else {
-            long b = find_backward(ids_columns, [&](const column_row& c) { return c.x2 < ai_x + cs; });
+            long b =
+                find_backward(ids_columns, [&](const column_row& c) { return c.x2 < ai_x + cs; });
             r = b > 0 ? b + 1 : n;
         }
     }
@@ -163,8 +166,8 @@ void n_fenqar_layout::of_write_columninfo(n_fenqar_helper& anv_winapi, uint32_t 
     sort_columns();
     for (size_t n = 0; n < ids_columns.size(); ++n) {
         const long d = ids_columns[n].x2 - ids_columns[n].x1;
-        const long p = host::ui::UnitsToPixels(static_cast<int>(d),
-                                                host::ui::ConvertType::XUnitsToPixels);
+        const long p =
+            host::ui::UnitsToPixels(static_cast<int>(d), host::ui::ConvertType::XUnitsToPixels);
         // Held within what the width's 16 bits carry: a very wide column never wraps narrow.
         const long w = std::clamp(32 * (p + 4), 0L, 65535L);
         anv_winapi.setcolumnwidth(al_hsheet, static_cast<int32_t>(n + 1), static_cast<uint16_t>(w));

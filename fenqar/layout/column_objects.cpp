@@ -1,7 +1,6 @@
 // Column boundaries from objects that no vertical line delimits: a lone object far from the
 // previous boundary opens a column, and a boxed or underlined one closes its own.
 #include "fenqar/layout/n_fenqar_layout.h"
-
 #include "fenqar/objects/n_fenqar_object.h"
 
 #include <algorithm>

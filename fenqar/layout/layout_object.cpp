@@ -1,6 +1,5 @@
 // The layout object: construction, the screen resolution, progress totals and page breaks.
 #include "fenqar/layout/n_fenqar_layout.h"
-
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "host/win32/win32.h"
 
@@ -59,7 +58,8 @@ void n_fenqar_layout::of_addhpagebreak(long al_row) {
 
 void n_fenqar_layout::of_write_pagebreak(n_fenqar_helper& anv_winapi, uint32_t al_hsheet) {
     std::stable_sort(ids_pagebreak.begin(), ids_pagebreak.end());
-    for (long row : ids_pagebreak) anv_winapi.addhpagebreak(al_hsheet, static_cast<int32_t>(row));
+    for (long row : ids_pagebreak)
+        anv_winapi.addhpagebreak(al_hsheet, static_cast<int32_t>(row));
 }
 
 } // namespace fenqar

@@ -1,6 +1,5 @@
 // The queues of pictures and graphs, in points, as the spreadsheet application places them.
 #include "fenqar/layout/n_fenqar_layout.h"
-
 #include "fenqar/report/n_fenqar_requestor.h"
 #include "host/ui/runtime.h"
 

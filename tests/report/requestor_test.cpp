@@ -92,7 +92,7 @@ TEST(Requestor, BindsEachKindAndRefusesOthers) {
         EXPECT_NE(b.progress, nullptr); // made for the caller
         ASSERT_NE(b.adapter.of_getlayout(), nullptr);
         EXPECT_EQ(b.adapter.of_rowcount(), 3);
-        EXPECT_EQ(b.adapter.of_getlayout()->of_getrowcount(), 3);
+        EXPECT_EQ(b.adapter.of_getlayout()->of_rowcount(), 3);
         EXPECT_EQ(b.adapter.of_isdatawindowchild(), report == kinds.child.get());
         EXPECT_EQ(b.adapter.of_getwinapi(), &b.api);
     }
@@ -362,7 +362,7 @@ TEST(Requestor, NestedReportsMarkAdapterAndLayout) {
     EXPECT_EQ(child.of_setrequestor(ds.get(), &progress, &shared), 1);
     EXPECT_TRUE(child.of_isnested());
     EXPECT_FALSE(shared.of_isnested());
-    EXPECT_EQ(shared.of_getrowcount(), 0); // nor does it take the child's row count
+    EXPECT_EQ(shared.of_rowcount(), 0); // nor does it take the child's row count
 }
 
 TEST(Requestor, ExpressionValuesAcrossDetailLines) {
