@@ -5,9 +5,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <deque>
+#include <fcntl.h>
 #include <filesystem>
+#include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace fenqar::host::ui {
 
@@ -363,6 +367,29 @@ bool FileExists(std::string_view path) {
     if (path.empty()) return false;
     std::error_code ec;
     return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+}
+
+bool FileWritable(std::string_view path) {
+    if (path.empty()) return false;
+    namespace fs = std::filesystem;
+    const fs::path file{std::string(path)};
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0) {
+        if (!S_ISREG(st.st_mode)) return false;
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        if (fd < 0) return false;
+        ::close(fd);
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    fs::path folder = file.parent_path();
+    if (folder.empty()) folder = ".";
+    std::string probe = (folder / ".fenqar-write-test-XXXXXX").string();
+    const int fd = ::mkstemp(probe.data());
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(probe.c_str());
+    return true;
 }
 
 int PixelsToUnits(int pixels, ConvertType type) {

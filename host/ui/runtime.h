@@ -42,6 +42,10 @@ uint32_t ApplicationHandle();
 
 // True for an existing regular file (a folder is no file).
 bool FileExists(std::string_view path);
+// The write test of a file that is to be replaced through a temporary file beside it: an
+// existing name must be a regular file that opens for writing (it is not truncated), and its
+// folder must take a new file (one is made and removed at once). Changes nothing it finds.
+bool FileWritable(std::string_view path);
 
 // Conversions between pixels and PowerBuilder units at the screen's resolution: at 96 pixels
 // per inch one pixel is 32/7 units across and 4 units down; other resolutions scale with the
