@@ -5,7 +5,6 @@
 #include "host/datawindow/value.h"
 #include "host/ui/runtime.h"
 
-#include <charconv>
 
 namespace fenqar {
 
@@ -25,16 +24,6 @@ constexpr const char* ordering_syntax =
     " column=(type=long  updatewhereclause=no name=x dbname='X' initial='0' ) "
     " column=(type=long  updatewhereclause=no name=Y dbname='Y' initial='0' ) "
     " sort='BandSeq A, Y A ,X A' ) ";
-
-// A whole number, or 0 for any other text.
-long whole_number(std::string_view text) {
-    std::string t = trim_blanks(text);
-    std::string_view v = t;
-    if (!v.empty() && v.front() == '+') v.remove_prefix(1);
-    long n = 0;
-    auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
-    return ec == std::errc() && end == v.data() + v.size() && !v.empty() ? n : 0;
-}
 
 long count_of(std::string_view text, std::string_view what) {
     long n = 0;
