@@ -1,0 +1,468 @@
+// The whole export on a large report: a grouped tabular report of 100,000 rows retrieved from an
+// SQLite database built for the run and exported to .xlsx, against a baseline that reads the same
+// rows and writes the same cells (values, formats, merges, borders, row heights, column widths)
+// straight through libxlsxwriter. Every run is a child process of its own, so that each peak
+// resident set is its own. Prints the time and memory ratios, the scaling from 10,000 to 100,000
+// rows, the .xls figures and where the export's time goes.
+#include "fenqar/front/n_fenqar_progress.h"
+#include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/report/n_fenqar_requestor.h"
+#include "host/datawindow/report.h"
+#include "host/datawindow/sql/transaction.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <sqlite3.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <xlsxwriter.h>
+
+namespace fs = std::filesystem;
+
+namespace fenqar {
+namespace {
+
+constexpr long kRows = 100000;
+constexpr long kSmallRows = 10000;
+// An .xls sheet holds 65,536 rows: the old format's figures come from a report that fits.
+constexpr long kXlsRows = 50000;
+
+// Ten columns (texts, numbers with display formats, a date, a computed field), grouped by
+// region and customer with trailer sums, a header of a title and the column headings, lines
+// under the headings and over the sums, boxed sums and a boxed computed field on every row.
+// Objects abut, so the report's columns are the sheet's columns.
+const char kDefinition[] = R"srd(release 9;
+datawindow(units=0 timer_interval=0 color=16777215 processing=0 print.margin.left=110 print.margin.right=110 print.margin.top=96 print.margin.bottom=96 print.paper.size=9 print.orientation=1 )
+header(height=144 color="536870912" )
+summary(height=64 color="536870912" )
+footer(height=0 color="536870912" )
+detail(height=64 color="536870912" )
+table(column=(type=long updatewhereclause=yes key=yes name=sale_id dbname="sale_id" )
+ column=(type=date updatewhereclause=yes name=sale_date dbname="sale_date" )
+ column=(type=char(10) updatewhereclause=yes name=region dbname="region" )
+ column=(type=char(40) updatewhereclause=yes name=customer dbname="customer" )
+ column=(type=char(40) updatewhereclause=yes name=product dbname="product" )
+ column=(type=char(40) updatewhereclause=yes name=rep dbname="rep" )
+ column=(type=long updatewhereclause=yes name=quantity dbname="quantity" )
+ column=(type=decimal(2) updatewhereclause=yes name=unit_price dbname="unit_price" )
+ column=(type=decimal(2) updatewhereclause=yes name=amount dbname="amount" )
+ retrieve="SELECT sale_id, sale_date, region, customer, product, rep, quantity, unit_price, amount FROM bench_sale WHERE sale_id <= :al_rows ORDER BY region, customer, sale_id" arguments=(("al_rows", number)) )
+group(level=1 header.height=64 trailer.height=64 by=("region" ) header.color="536870912" trailer.color="536870912" )
+group(level=2 header.height=64 trailer.height=64 by=("customer" ) header.color="536870912" trailer.color="536870912" )
+text(band=header alignment="0" text="Sales by region and customer" border="0" color="0" x="0" y="0" height="80" width="3704" name=title_t font.face="Arial" font.height="-12" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="1" text="Sale" border="0" color="0" x="0" y="80" height="64" width="229" name=sale_id_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="2" text="Date" border="0" color="0" x="229" y="80" height="64" width="320" name=sale_date_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="0" text="Region" border="0" color="0" x="549" y="80" height="64" width="320" name=region_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="0" text="Customer" border="0" color="0" x="869" y="80" height="64" width="640" name=customer_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="0" text="Product" border="0" color="0" x="1509" y="80" height="64" width="457" name=product_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="0" text="Sales rep" border="0" color="0" x="1966" y="80" height="64" width="457" name=rep_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="1" text="Quantity" border="0" color="0" x="2423" y="80" height="64" width="229" name=quantity_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="1" text="Price" border="0" color="0" x="2652" y="80" height="64" width="320" name=unit_price_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="1" text="Amount" border="0" color="0" x="2972" y="80" height="64" width="366" name=amount_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=header alignment="1" text="Tax" border="0" color="0" x="3338" y="80" height="64" width="366" name=c_tax_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+line(band=header x1="0" y1="143" x2="3704" y2="143" pen.style="0" pen.width="5" pen.color="0" background.mode="2" background.color="16777215" name=l_header )
+column(band=header.1 id=3 alignment="0" tabsequence=32766 border="0" color="0" x="0" y="0" height="64" width="869" format="[general]" name=region_h font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+column(band=header.2 id=4 alignment="0" tabsequence=32766 border="0" color="0" x="229" y="0" height="64" width="1280" format="[general]" name=customer_h font.face="Arial" font.height="-10" font.weight="400" font.italic="1" background.mode="1" background.color="536870912" )
+column(band=detail id=1 alignment="1" tabsequence=32766 border="0" color="0" x="0" y="0" height="64" width="229" format="0" name=sale_id font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=2 alignment="2" tabsequence=32766 border="0" color="0" x="229" y="0" height="64" width="320" format="yyyy-mm-dd" name=sale_date font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=3 alignment="0" tabsequence=32766 border="0" color="0" x="549" y="0" height="64" width="320" format="[general]" name=region font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=4 alignment="0" tabsequence=32766 border="0" color="0" x="869" y="0" height="64" width="640" format="[general]" name=customer font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=5 alignment="0" tabsequence=32766 border="0" color="0" x="1509" y="0" height="64" width="457" format="[general]" name=product font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=6 alignment="0" tabsequence=32766 border="0" color="0" x="1966" y="0" height="64" width="457" format="[general]" name=rep font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=7 alignment="1" tabsequence=32766 border="0" color="0" x="2423" y="0" height="64" width="229" format="#,##0" name=quantity font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=8 alignment="1" tabsequence=32766 border="0" color="0" x="2652" y="0" height="64" width="320" format="#,##0.00" name=unit_price font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+column(band=detail id=9 alignment="1" tabsequence=32766 border="0" color="0" x="2972" y="0" height="64" width="366" format="#,##0.00" name=amount font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+compute(band=detail alignment="1" expression="amount * 0.19" border="2" color="0" x="3338" y="0" height="64" width="366" format="#,##0.00" name=c_tax font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+text(band=trailer.2 alignment="1" text="Customer total" border="0" color="0" x="1509" y="0" height="64" width="914" name=cust_total_t font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+compute(band=trailer.2 alignment="1" expression="sum(quantity for group 2)" border="0" color="0" x="2423" y="0" height="64" width="229" format="#,##0" name=c_cust_quantity font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+compute(band=trailer.2 alignment="1" expression="sum(amount for group 2)" border="0" color="0" x="2972" y="0" height="64" width="366" format="#,##0.00" name=c_cust_amount font.face="Arial" font.height="-10" font.weight="400" background.mode="1" background.color="536870912" )
+line(band=trailer.2 x1="2423" y1="0" x2="3704" y2="0" pen.style="0" pen.width="5" pen.color="0" background.mode="2" background.color="16777215" name=l_cust_total )
+text(band=trailer.1 alignment="1" text="Region total" border="0" color="0" x="1509" y="0" height="64" width="914" name=region_total_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+compute(band=trailer.1 alignment="1" expression="sum(quantity for group 1)" border="2" color="0" x="2423" y="0" height="64" width="229" format="#,##0" name=c_region_quantity font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+compute(band=trailer.1 alignment="1" expression="sum(amount for group 1)" border="2" color="0" x="2972" y="0" height="64" width="366" format="#,##0.00" name=c_region_amount font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+text(band=summary alignment="1" text="Grand total" border="0" color="0" x="1509" y="0" height="64" width="914" name=total_t font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+compute(band=summary alignment="1" expression="sum(quantity for all)" border="0" color="0" x="2423" y="0" height="64" width="229" format="#,##0" name=c_total_quantity font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+compute(band=summary alignment="1" expression="sum(amount for all)" border="0" color="0" x="2972" y="0" height="64" width="366" format="#,##0.00" name=c_total_amount font.face="Arial" font.height="-10" font.weight="700" background.mode="1" background.color="536870912" )
+)srd";
+
+// The report's columns: left edge and width in report units, as the definition places them.
+struct ColumnSpec {
+    int x, width;
+};
+constexpr ColumnSpec kColumns[10] = {{0, 229},    {229, 320},  {549, 320},  {869, 640},
+                                     {1509, 457}, {1966, 457}, {2423, 229}, {2652, 320},
+                                     {2972, 366}, {3338, 366}};
+
+// ---------------------------------------------------------------------------------------
+// Child processes
+
+struct Measure {
+    double seconds = 0;
+    long peak_kib = 0;
+    std::string said; // what the child wrote to its pipe
+};
+
+// Runs `work` in a child process; the child may write a line of results to `out`.
+Measure in_child(const std::function<int(FILE* out)>& work) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    std::fflush(stdout);
+    auto start = std::chrono::steady_clock::now();
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        FILE* out = fdopen(fds[1], "w");
+        int rc = work(out);
+        std::fclose(out);
+        _exit(rc);
+    }
+    close(fds[1]);
+    Measure m;
+    char buf[512];
+    ssize_t n;
+    while ((n = read(fds[0], buf, sizeof buf)) > 0)
+        m.said.append(buf, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    rusage use{};
+    wait4(pid, &status, 0, &use);
+    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m.peak_kib = use.ru_maxrss;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "export_bench: a run failed (%s)\n", m.said.c_str());
+        std::exit(1);
+    }
+    return m;
+}
+
+// Best time and largest peak of `times` runs.
+Measure best_of(int times, const std::function<int(FILE* out)>& work) {
+    Measure best;
+    for (int i = 0; i < times; ++i) {
+        Measure m = in_child(work);
+        if (i == 0 || m.seconds < best.seconds) {
+            best.seconds = m.seconds;
+            best.said = m.said;
+        }
+        best.peak_kib = std::max(best.peak_kib, m.peak_kib);
+    }
+    return best;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
+
+// ---------------------------------------------------------------------------------------
+// The database
+
+int build_database(const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
+    const std::string sql =
+        "CREATE TABLE bench_sale (sale_id INTEGER PRIMARY KEY, sale_date TEXT, region TEXT,"
+        " customer TEXT, product TEXT, rep TEXT, quantity INTEGER, unit_price REAL,"
+        " amount REAL);"
+        "INSERT INTO bench_sale WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
+        " WHERE i < " +
+        std::to_string(kRows) +
+        ") SELECT i, date('2020-01-01', '+' || (i % 1800) || ' days'),"
+        " CASE i % 4 WHEN 0 THEN 'North' WHEN 1 THEN 'East' WHEN 2 THEN 'South' ELSE 'West' END,"
+        " 'Customer ' || printf('%03d', ((i / 4) % 25) * 4 + i % 4),"
+        " 'Product ' || (i % 20 + 1), 'Rep ' || (i % 30 + 1), 1 + i % 17,"
+        " round(2.5 + (i % 40) * 1.25, 2), round((1 + i % 17) * (2.5 + (i % 40) * 1.25), 2)"
+        " FROM n;";
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) std::fprintf(stderr, "export_bench: %s\n", err ? err : "?");
+    sqlite3_free(err);
+    sqlite3_close(db);
+    return rc == SQLITE_OK ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The baseline: the same rows read with SQLite, the same cells written by libxlsxwriter
+
+double serial_of(const char* ymd) {
+    int y = 0, m = 0, d = 0;
+    if (std::sscanf(ymd, "%d-%d-%d", &y, &m, &d) != 3) return 0;
+    // Days from civil (proleptic Gregorian), counted from 1899-12-30.
+    y -= m <= 2;
+    const int era = (y >= 0 ? y : y - 399) / 400;
+    const int yoe = y - era * 400;
+    const int doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468 + 25569;
+}
+
+int run_baseline(const std::string& db_file, const std::string& file, long rows) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT sale_id, sale_date, region, customer, product, rep, quantity,"
+                       " unit_price, amount FROM bench_sale WHERE sale_id <= ?"
+                       " ORDER BY region, customer, sale_id",
+                       -1, &st, nullptr);
+    sqlite3_bind_int64(st, 1, rows);
+
+    lxw_workbook* wb = workbook_new(file.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    auto format = [&](const char* num, lxw_format_alignments align, bool bold, bool italic, int box,
+                      bool top) {
+        lxw_format* f = workbook_add_format(wb);
+        format_set_font_name(f, "Arial");
+        format_set_font_size(f, 10);
+        if (num) format_set_num_format(f, num);
+        format_set_align(f, align);
+        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        if (bold) format_set_bold(f);
+        if (italic) format_set_italic(f);
+        if (box) format_set_border(f, static_cast<uint8_t>(box));
+        if (top) format_set_top(f, LXW_BORDER_MEDIUM);
+        return f;
+    };
+    lxw_format* title = format(nullptr, LXW_ALIGN_LEFT, true, false, 0, false);
+    format_set_font_size(title, 12);
+    lxw_format* heading[10];
+    lxw_format* cell[10];
+    for (int c = 0; c < 10; ++c) {
+        auto al = c == 1 ? LXW_ALIGN_CENTER : (c >= 6 || c == 0 ? LXW_ALIGN_RIGHT : LXW_ALIGN_LEFT);
+        heading[c] = format(nullptr, al, true, false, 0, false);
+        format_set_bottom(heading[c], LXW_BORDER_MEDIUM);
+        static const char* const kFormats[10] = {"0",        "yyyy-mm-dd", nullptr, nullptr,
+                                                 nullptr,    nullptr,      "#,##0", "#,##0.00",
+                                                 "#,##0.00", "#,##0.00"};
+        cell[c] = format(kFormats[c], al, false, false, c == 9 ? LXW_BORDER_THIN : 0, false);
+    }
+    lxw_format* region_h = format(nullptr, LXW_ALIGN_LEFT, true, false, 0, false);
+    lxw_format* customer_h = format(nullptr, LXW_ALIGN_LEFT, false, true, 0, false);
+    lxw_format* cust_label = format(nullptr, LXW_ALIGN_RIGHT, false, false, 0, false);
+    lxw_format* cust_qty = format("#,##0", LXW_ALIGN_RIGHT, false, false, 0, true);
+    lxw_format* cust_amount = format("#,##0.00", LXW_ALIGN_RIGHT, false, false, 0, true);
+    lxw_format* cust_gap = format(nullptr, LXW_ALIGN_RIGHT, false, false, 0, true);
+    lxw_format* reg_label = format(nullptr, LXW_ALIGN_RIGHT, true, false, 0, false);
+    lxw_format* reg_qty = format("#,##0", LXW_ALIGN_RIGHT, true, false, LXW_BORDER_THIN, false);
+    lxw_format* reg_amount =
+        format("#,##0.00", LXW_ALIGN_RIGHT, true, false, LXW_BORDER_THIN, false);
+    lxw_format* total_qty = format("#,##0", LXW_ALIGN_RIGHT, true, false, 0, false);
+    lxw_format* total_amount = format("#,##0.00", LXW_ALIGN_RIGHT, true, false, 0, false);
+
+    // Column widths and row heights from the report units: 7/32 pixel horizontally, 1/4 down.
+    for (int c = 0; c < 10; ++c)
+        worksheet_set_column_pixels(
+            ws, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c),
+            static_cast<uint32_t>(std::lround(kColumns[c].width * 7 / 32.0)), nullptr);
+    const double row_points = 64 / 4 * 0.75;
+    worksheet_set_margins(ws, 110 * 7 / 32.0 / 96, 110 * 7 / 32.0 / 96, 96 / 4.0 / 96,
+                          96 / 4.0 / 96);
+    worksheet_set_paper(ws, 9);
+    worksheet_set_portrait(ws);
+    worksheet_repeat_rows(ws, 0, 1);
+    worksheet_freeze_panes(ws, 2, 0);
+
+    lxw_row_t r = 0;
+    worksheet_set_row(ws, r, 80 / 4 * 0.75, nullptr);
+    worksheet_merge_range(ws, r, 0, r, 9, "Sales by region and customer", title);
+    ++r;
+    static const char* const kHeadings[10] = {"Sale",    "Date",      "Region",   "Customer",
+                                              "Product", "Sales rep", "Quantity", "Price",
+                                              "Amount",  "Tax"};
+    worksheet_set_row(ws, r, row_points, nullptr);
+    for (int c = 0; c < 10; ++c)
+        worksheet_write_string(ws, r, static_cast<lxw_col_t>(c), kHeadings[c], heading[c]);
+    ++r;
+
+    std::string region, customer;
+    double cust_q = 0, cust_a = 0, reg_q = 0, reg_a = 0, all_q = 0, all_a = 0;
+    bool any = false;
+    auto customer_trailer = [&] {
+        worksheet_set_row(ws, r, row_points, nullptr);
+        worksheet_merge_range(ws, r, 4, r, 5, "Customer total", cust_label);
+        worksheet_write_number(ws, r, 6, cust_q, cust_qty);
+        worksheet_write_blank(ws, r, 7, cust_gap);
+        worksheet_write_number(ws, r, 8, cust_a, cust_amount);
+        worksheet_write_blank(ws, r, 9, cust_gap);
+        ++r;
+        cust_q = cust_a = 0;
+    };
+    auto region_trailer = [&] {
+        worksheet_set_row(ws, r, row_points, nullptr);
+        worksheet_merge_range(ws, r, 4, r, 5, "Region total", reg_label);
+        worksheet_write_number(ws, r, 6, reg_q, reg_qty);
+        worksheet_write_number(ws, r, 8, reg_a, reg_amount);
+        ++r;
+        reg_q = reg_a = 0;
+    };
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        auto text = [&](int i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            return t ? reinterpret_cast<const char*>(t) : "";
+        };
+        std::string reg = text(2), cust = text(3);
+        bool new_region = !any || reg != region;
+        bool new_customer = new_region || cust != customer;
+        if (any && new_customer) customer_trailer();
+        if (any && new_region) region_trailer();
+        if (new_region) {
+            worksheet_set_row(ws, r, row_points, nullptr);
+            worksheet_merge_range(ws, r, 0, r, 2, reg.c_str(), region_h);
+            ++r;
+        }
+        if (new_customer) {
+            worksheet_set_row(ws, r, row_points, nullptr);
+            worksheet_merge_range(ws, r, 1, r, 3, cust.c_str(), customer_h);
+            ++r;
+        }
+        region = std::move(reg);
+        customer = std::move(cust);
+        any = true;
+        double qty = sqlite3_column_double(st, 6), amount = sqlite3_column_double(st, 8);
+        worksheet_set_row(ws, r, row_points, nullptr);
+        worksheet_write_number(ws, r, 0, sqlite3_column_double(st, 0), cell[0]);
+        worksheet_write_number(ws, r, 1, serial_of(text(1)), cell[1]);
+        worksheet_write_string(ws, r, 2, region.c_str(), cell[2]);
+        worksheet_write_string(ws, r, 3, customer.c_str(), cell[3]);
+        worksheet_write_string(ws, r, 4, text(4), cell[4]);
+        worksheet_write_string(ws, r, 5, text(5), cell[5]);
+        worksheet_write_number(ws, r, 6, qty, cell[6]);
+        worksheet_write_number(ws, r, 7, sqlite3_column_double(st, 7), cell[7]);
+        worksheet_write_number(ws, r, 8, amount, cell[8]);
+        worksheet_write_number(ws, r, 9, amount * 0.19, cell[9]);
+        ++r;
+        cust_q += qty, cust_a += amount, reg_q += qty, reg_a += amount, all_q += qty,
+            all_a += amount;
+    }
+    if (any) customer_trailer(), region_trailer();
+    worksheet_set_row(ws, r, row_points, nullptr);
+    worksheet_merge_range(ws, r, 4, r, 5, "Grand total", reg_label);
+    worksheet_write_number(ws, r, 6, all_q, total_qty);
+    worksheet_write_number(ws, r, 8, all_a, total_amount);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return workbook_close(wb) == LXW_NO_ERROR ? 0 : 1;
+}
+
+// ---------------------------------------------------------------------------------------
+// The export
+
+struct Phases {
+    double retrieval = 0, model = 0, output = 0, save = 0;
+};
+
+// Retrieves the report into `ds` from the database; the number of rows, or -1.
+long retrieve(host::DataStore& ds, const std::string& db_file, long rows) {
+    host::sql::Transaction& sqlca = host::SQLCA();
+    sqlca.DBMS = "SQLite";
+    sqlca.Database = db_file;
+    if (sqlca.Connect() != 0) return -1;
+    if (ds.create(kDefinition) != 1) return -1;
+    ds.set_trans_object(&sqlca);
+    return ds.retrieve(static_cast<double>(rows));
+}
+
+// The export's steps one by one, timed: what the export run does between its progress window's
+// open and close.
+int run_export_steps(const std::string& db_file, const std::string& file, long rows, bool xls,
+                     Phases& phases) {
+    auto t = std::chrono::steady_clock::now();
+    host::DataStore ds;
+    if (retrieve(ds, db_file, rows) != rows) return 2;
+    phases.retrieval = seconds_since(t);
+
+    t = std::chrono::steady_clock::now();
+    n_fenqar_helper api;
+    if (!api.of_load()) return 3;
+    api.setdeffontname("Arial");
+    api.setdeffontsize(10);
+    uint32_t workbook = xls ? api.addworkbook() : api.addworkbookooxml();
+    auto adapter = std::make_unique<n_fenqar_requestor>();
+    adapter->of_setwinapi(&api);
+    std::unique_ptr<n_fenqar_progress> progress;
+    if (adapter->of_setrequestor(&ds, progress) != 1) return 4;
+    phases.model = seconds_since(t);
+
+    t = std::chrono::steady_clock::now();
+    uint32_t sheet = api.addworksheet(workbook, "Sheet1");
+    api.setshowzerovalues(sheet, true);
+    api.setshowgridlines(sheet, false);
+    adapter->of_output(sheet, 0);
+    phases.output = seconds_since(t);
+
+    t = std::chrono::steady_clock::now();
+    int saved = api.saveworkbook(workbook, file);
+    api.destroyworkbook(workbook);
+    phases.save = seconds_since(t);
+    adapter.reset();
+    api.of_unload();
+    return saved == 1 ? 0 : 5;
+}
+
+int run_export(const std::string& db_file, const std::string& file, long rows, bool xls,
+               FILE* out) {
+    Phases p;
+    int rc = run_export_steps(db_file, file, rows, xls, p);
+    std::fprintf(out, "%f %f %f %f", p.retrieval, p.model, p.output, p.save);
+    return rc;
+}
+
+void print_line(const char* what, const Measure& m) {
+    std::printf("  %-34s %8.3f s %9ld KiB\n", what, m.seconds, m.peak_kib);
+}
+
+} // namespace
+} // namespace fenqar
+
+int main(int argc, char** argv) {
+    using namespace fenqar;
+    int times = argc > 1 ? std::atoi(argv[1]) : 3;
+    if (times < 1) times = 1;
+    char tmpl[] = "/tmp/fenqar-export-bench-XXXXXX";
+    if (mkdtemp(tmpl) == nullptr) return 1;
+    const fs::path dir = tmpl;
+    const std::string db = (dir / "bench.db").string();
+    in_child([&](FILE*) { return build_database(db); });
+
+    const std::string base_file = (dir / "baseline.xlsx").string();
+    const std::string export_file = (dir / "export.xlsx").string();
+    const std::string xls_file = (dir / "export.xls").string();
+
+    Measure base = best_of(times, [&](FILE*) { return run_baseline(db, base_file, kRows); });
+    Measure big =
+        best_of(times, [&](FILE* o) { return run_export(db, export_file, kRows, false, o); });
+    Measure small =
+        best_of(times, [&](FILE* o) { return run_export(db, export_file, kSmallRows, false, o); });
+    Measure old =
+        best_of(times, [&](FILE* o) { return run_export(db, xls_file, kXlsRows, true, o); });
+
+    std::printf("export: grouped report of %ld rows, 10 columns, best of %d\n", kRows, times);
+    print_line("baseline (SQLite + libxlsxwriter)", base);
+    print_line("export (.xlsx)", big);
+    print_line("export (.xlsx), 10,000 rows", small);
+    std::printf("  ratio export/baseline: time %.2fx (goal <= 2.0), memory %.2fx (goal <= 2.0)\n",
+                big.seconds / base.seconds, double(big.peak_kib) / double(base.peak_kib));
+    std::printf("  scaling 100,000/10,000 rows: time %.2fx (goal <= 11)\n",
+                big.seconds / small.seconds);
+    print_line("export (.xls), 50,000 rows", old);
+
+    Phases p;
+    if (std::sscanf(big.said.c_str(), "%lf %lf %lf %lf", &p.retrieval, &p.model, &p.output,
+                    &p.save) == 4) {
+        double all = p.retrieval + p.model + p.output + p.save;
+        if (all > 0)
+            std::printf("  where the time goes (.xlsx, %ld rows): retrieval %.0f%%, model %.0f%%, "
+                        "per-row output %.0f%%, save %.0f%%\n",
+                        kRows, 100 * p.retrieval / all, 100 * p.model / all, 100 * p.output / all,
+                        100 * p.save / all);
+    }
+    fs::remove_all(dir);
+    return 0;
+}
