@@ -158,6 +158,9 @@ public:
     bool of_initialreport(n_fenqar_object* anv_object, long ai_x, long ai_y, long ai_x2,
                           long ai_y2);
 
+    // Forgets a report object as a child or nested report (its record is being discarded).
+    void of_removereport(n_fenqar_object* anv_object);
+
     // Writes the report to the sheet after running row al_beginrow; the last running row
     // used, -1 when cancelled, al_beginrow for an empty nested report.
     long of_output(uint32_t al_hsheet, long al_beginrow);
@@ -222,6 +225,8 @@ private:
     host::ReportObject* report() const;
     // Everything a binding builds, except the layout, which only a top binding owns.
     void reset_binding();
+    // Horizontal lines on a band boundary copied into the neighbouring band.
+    void clone_lines();
 
     bool ib_child = false;
     bool ib_detail_begin = false;
