@@ -1,6 +1,8 @@
-// The run's connection to the spreadsheet application: the picture pass and the offers to show
-// the workbook. Used by the main object's sources only.
+// The export's use of the spreadsheet application: connecting, the picture pass after the save
+// and the two ways of leaving the workbook to the user.
 #pragma once
+
+#include "host/automation/ole.h"
 
 #include <memory>
 #include <string>
@@ -9,33 +11,21 @@
 namespace fenqar {
 
 class n_fenqar_layout;
-class n_fenqar_main;
 class n_fenqar_progress;
-class n_fenqar_resource;
 
-class ExcelConnection {
-public:
-    ~ExcelConnection();
-    ExcelConnection(const ExcelConnection&) = delete;
-    ExcelConnection& operator=(const ExcelConnection&) = delete;
+// A client connected to a new "Excel.Application" server, or nullptr when none can start.
+std::unique_ptr<host::automation::OLEObject> of_connectexcel();
 
-    // A new "Excel.Application" server, or nullptr when none can be started.
-    static std::unique_ptr<ExcelConnection> connect();
-    // Opens the saved file, lets each layout with queued pictures paste them into its own
-    // (activated) worksheet and saves. False when an automation call failed: the pass ends,
-    // the application's copy is closed unsaved and the file stays as the library wrote it.
-    static bool picture_pass(ExcelConnection& excel, const std::string& full_name,
-                             const std::vector<n_fenqar_layout*>& layouts,
-                             n_fenqar_progress& progress);
-    // The offer after the picture pass: shows the application's workbook, or closes and quits
-    // it; No clears `open_option`.
-    static void offer(std::unique_ptr<ExcelConnection> excel, n_fenqar_main& main,
-                      const n_fenqar_resource& res, const std::string& filename, bool& open_option);
+// Opens the saved file, lets each layout with queued pictures paste them into its own sheet
+// (activated first, so that the pictures land there), selects A1 and saves. False when an
+// automation call failed: the application's copy is then closed unsaved and the application
+// quit, so the file stays as the workbook library wrote it.
+bool of_picturepass(host::automation::OLEObject& ole_excel, const std::string& as_fullname,
+                    const std::vector<n_fenqar_layout*>& layouts, n_fenqar_progress& progress);
 
-private:
-    ExcelConnection() = default;
-    struct State;
-    std::unique_ptr<State> state_;
-};
+// Shows the application's workbook maximised and lets go of it.
+void of_showexcel(host::automation::OLEObject& ole_excel);
+// Closes every workbook, quits the application and lets go of it.
+void of_quitexcel(host::automation::OLEObject& ole_excel);
 
 } // namespace fenqar

@@ -14,7 +14,7 @@ void n_fenqar_main::ue_process_export() {
     const size_t li_sheets = ipos.size();
     auto lnv_api = std::make_unique<n_fenqar_helper>();
     std::vector<std::unique_ptr<n_fenqar_requestor>> lnv_requestor;
-    std::unique_ptr<ExcelConnection> ole_excel;
+    std::unique_ptr<host::automation::OLEObject> ole_excel;
     uint32_t li_hworkbook = 0;
 
     // Every road ends here: nothing of the run outlives it, the window closes, the arrow is back.
@@ -58,7 +58,7 @@ void n_fenqar_main::ue_process_export() {
 
     long li_step = 2;
     if (li_progress_picture > 0) {
-        ole_excel = ExcelConnection::connect();
+        ole_excel = of_connectexcel();
         if (ole_excel) {
             progress.of_stepit();
             progress.ib_writepictures = true;
@@ -120,9 +120,8 @@ void n_fenqar_main::ue_process_export() {
         for (const auto& adapter : lnv_requestor)
             layouts.push_back(adapter->of_getlayout());
         // A failing automation call ends the pass: the file stays as the library wrote it.
-        if (ExcelConnection::picture_pass(*ole_excel, is_fullname, layouts, progress))
-            ExcelConnection::offer(std::move(ole_excel), *this, *inv_res, is_filename,
-                                   ib_openexcelfile);
+        if (of_picturepass(*ole_excel, is_fullname, layouts, progress))
+            of_offer_pictures(*ole_excel);
     }
     progress.ii_result = 1;
     clean_up();

@@ -5,7 +5,6 @@
 #include "host/datawindow/value.h"
 #include "host/ui/runtime.h"
 
-
 namespace fenqar {
 
 namespace {

@@ -21,6 +21,9 @@
 namespace fenqar::host {
 class DataWindow;
 }
+namespace fenqar::host::automation {
+class OLEObject;
+}
 
 namespace fenqar {
 
@@ -74,6 +77,9 @@ public:
 
     // The export run, posted by the progress window.
     void ue_process_export();
+    // The offer after the picture pass: shows the application with the workbook, or closes
+    // and quits it (No also clears the option).
+    void of_offer_pictures(host::automation::OLEObject& ole_excel);
 
     // Read back by the host application and the tests.
     const std::string& of_getfilename() const { return is_filename; }
@@ -86,6 +92,8 @@ public:
 private:
     // The offer after a finished export without pictures.
     void of_offer_open();
+    // The question whether to open the file: true for Yes.
+    bool of_askopen();
     // Warns that the file cannot be written.
     void of_filewriteerror(const std::string& as_filename);
 

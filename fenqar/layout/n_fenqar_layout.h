@@ -17,8 +17,11 @@
 
 namespace fenqar {
 
-namespace host {
+namespace host::automation {
 class OLEObject;
+}
+namespace host {
+using automation::OLEObject;
 }
 
 class n_fenqar_helper;

@@ -50,9 +50,8 @@ protected:
     std::vector<std::string> exported(host::DataWindow& dw) {
         std::vector<std::string> names;
         for (host::PowerObject* r : main.of_getreports()) {
-            for (const char* n :
-                 {"r_header", "r_g1", "r_g2", "r_detail", "r_detail2", "r_detail3", "r_t1", "r_t2",
-                  "r_summary", "r_footer", "r_fg"}) {
+            for (const char* n : {"r_header", "r_g1", "r_g2", "r_detail", "r_detail2", "r_detail3",
+                                  "r_t1", "r_t2", "r_summary", "r_footer", "r_fg"}) {
                 host::DataWindowChild* child = nullptr;
                 if (dw.get_child(n, child) == 1 && child == r) names.push_back(n);
             }
