@@ -114,6 +114,12 @@ public:
             skip_space();
             if (at_end()) break;
             char c = s_[i_];
+            // Painters write comment lines (`//objectcomments ...`) before the release line
+            // and between declarations; they are kept with the header.
+            if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/' && line_start(i_)) {
+                def.header.push_back(read_line());
+                continue;
+            }
             if (c == ';') { // stray terminators occur in hand-edited files
                 advance();
                 continue;
@@ -197,13 +203,35 @@ private:
             }
             for (std::size_t k = 0; k < skip; ++k)
                 advance();
-            std::size_t start = i_;
-            while (!at_end() && s_[i_] != '\n')
-                advance();
-            std::string line(s_.substr(start, i_ - start));
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            def.header.push_back(std::move(line));
+            def.header.push_back(read_line());
         }
+    }
+
+    // The rest of the line, without its line end.
+    std::string read_line() {
+        std::size_t start = i_;
+        while (!at_end() && s_[i_] != '\n')
+            advance();
+        std::string line(s_.substr(start, i_ - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return line;
+    }
+
+    // Length of the number that opens `w` (digits, one decimal point), 0 when none.
+    static std::size_t number_prefix(std::string_view w) {
+        std::size_t n = 0;
+        if (n < w.size() && (w[n] == '-' || w[n] == '+')) ++n;
+        std::size_t digits = 0;
+        bool point = false;
+        while (n < w.size() && ((w[n] >= '0' && w[n] <= '9') || (w[n] == '.' && !point))) {
+            if (w[n] == '.')
+                point = true;
+            else
+                ++digits;
+            ++n;
+        }
+        if (digits == 0) return 0;
+        return n;
     }
 
     bool line_start(std::size_t at) const {
@@ -277,7 +305,25 @@ private:
         }
         if (!is_word_char(c)) return fail(std::string("unexpected '") + c + "'"), false;
         v.form = SyntaxValue::Form::bare;
+        std::size_t start_word = i_;
+        SourcePos start_pos = pos_;
         v.text = read_word();
+        // `method=0distill.customPostScript="0"`: some painters run a number straight into
+        // the next property's name; the number ends where the name begins.
+        if (depth >= 1 && !at_end() && s_[i_] == '=') {
+            std::size_t n = number_prefix(v.text);
+            if (n > 0 && n < v.text.size()) {
+                char next = v.text[n];
+                if ((next >= 'a' && next <= 'z') || (next >= 'A' && next <= 'Z') || next == '_') {
+                    i_ = start_word;
+                    pos_ = start_pos;
+                    while (i_ < start_word + n)
+                        advance();
+                    v.text.resize(n);
+                    return true;
+                }
+            }
+        }
         // `type=char(20)`, `decimal(2)`: a parenthesis right after a bare word belongs to it.
         if (!at_end() && s_[i_] == '(') {
             SourcePos open = pos_;

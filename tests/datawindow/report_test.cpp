@@ -16,7 +16,8 @@ using testing::load;
 
 const char* const kAllFixtures[] = {
     "d_tabular",   "d_grid",   "d_freeform", "d_group",    "d_nup",   "d_label", "d_crosstab",
-    "d_composite", "d_nested", "d_graph",    "d_utf8_bom", "d_utf16", "d_hex",   "d_cp1252"};
+    "d_composite", "d_nested", "d_graph",    "d_utf8_bom", "d_utf16", "d_hex",   "d_cp1252",
+    "d_painter"};
 
 TEST(DatawindowReport, KindsAndValidity) {
     auto dw = std::make_unique<DataWindow>();

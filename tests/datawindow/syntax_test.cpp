@@ -84,6 +84,38 @@ TEST(DatawindowSyntax, ToleratesTheVariationsOfRealExports) {
     EXPECT_EQ(def.declarations[3].keyword, "import.xml");
 }
 
+TEST(DatawindowSyntax, ReadsCommentLinesAndNumbersRunIntoTheNextName) {
+    auto def = parse_ok("$PBExportHeader$d_x.srd\r\n//objectcomments made by hand\r\n"
+                        "release 10.5;\r\ndatawindow(processing=0 )\r\n"
+                        "  // between declarations\r\n"
+                        "text(text=\"a//b\" x=\"2\" )\r\n"
+                        "export.pdf(method=0distill.customPostScript=\"0\" xslfop.print=\"0\" "
+                        "scale=1.5name=x n=-2.25e )\r\n");
+    ASSERT_EQ(def.header.size(), 3u);
+    EXPECT_EQ(def.header[1], "//objectcomments made by hand");
+    EXPECT_EQ(def.header[2], "// between declarations");
+    EXPECT_EQ(def.release, "10.5");
+    ASSERT_EQ(def.declarations.size(), 3u);
+    EXPECT_EQ(def.declarations[1].find("text")->text, "a//b"); // inside text it is text
+    const Declaration& pdf = def.declarations[2];
+    struct Case {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"method", "0"},       {"distill.customPostScript", "0"},
+        {"xslfop.print", "0"}, {"scale", "1.5"},
+        {"name", "x"},         {"n", "-2.25e"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(pdf.find(c.key), nullptr) << c.key;
+        EXPECT_EQ(pdf.find(c.key)->text, c.value) << c.key;
+    }
+    // Written back, the number and the name stand apart.
+    EXPECT_NE(write_declaration(pdf).find("method=0 distill.customPostScript=\"0\""),
+              std::string::npos)
+        << write_declaration(pdf);
+}
+
 TEST(DatawindowSyntax, WritesTheCanonicalFormThatReadsBackTheSame) {
     const char* text = "release 9;\n"
                        "datawindow(units=0 color=16777215 )\n"
