@@ -183,10 +183,6 @@ int ReportObject::load_data_object(std::string_view name) {
     return -1;
 }
 
-int ReportObject::clipboard(std::string_view /*name*/) const {
-    return -1;
-}
-
 int DataWindow::resize(int width, int height) {
     if (width < 0 || height < 0) return -1;
     width_ = width;

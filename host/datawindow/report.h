@@ -141,8 +141,10 @@ public:
     // report object outside the detail and group bands, the report's one instance). An
     // invalid handle for a row out of range or a name that is no report object.
     DwObject nested_object(std::string_view name, long row);
-    // Clipboard: copies the picture of graph `name`; 1, or -1. Graphs are not rendered yet:
-    // always -1.
+    // Clipboard: renders graph `name` at twice its size in pixels (for a graph-style report in
+    // a control, the control's size) and puts the image on the host's clipboard; 1, or -1 when
+    // the report has no graph of that name. A graph in the detail band shows the current row
+    // (the first when none is set), in a group band that row's group, elsewhere every row.
     int clipboard(std::string_view name) const;
 
     // --- Expressions --------------------------------------------------------------------
@@ -305,9 +307,16 @@ public:
     int width() const { return width_; }
     int height() const { return height_; }
     int resize(int width, int height);
+    // SetRedraw: whether the control draws on changes; 1.
+    int set_redraw(bool redraw) {
+        redraw_ = redraw;
+        return 1;
+    }
+    bool redraw() const { return redraw_; }
 
 private:
     int width_ = 0, height_ = 0;
+    bool redraw_ = true;
 };
 
 // A report without a window.
