@@ -274,6 +274,10 @@ def main():
     if path.lower().endswith(".xls"):
         sys.path.insert(0, __file__.rsplit("/", 1)[0])
         data = read_xls(path)
+        # Until the .xls drawing records are read, an .xls answers the same keys as an .xlsx.
+        for sheet in data.get("sheets", []):
+            sheet.setdefault("pictures", [])
+            sheet.setdefault("active_cell", None)
     else:
         data = read_xlsx(path)
     json.dump(data, sys.stdout, ensure_ascii=False, default=str)
