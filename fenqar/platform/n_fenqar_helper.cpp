@@ -2,6 +2,7 @@
 
 #include "fenqar/platform/locale_notation.h"
 #include "fenqar/report/string_utils.h"
+#include "host/base/utf8.h"
 #include "host/datawindow/expr/calendar.h"
 #include "host/ui/runtime.h"
 
@@ -424,7 +425,7 @@ std::string n_fenqar_helper::of_getapppath() {
     }
     size_t end = 0;
     for (long chars = 0; end < buffer.size(); ++end) {
-        if ((static_cast<unsigned char>(buffer[end]) & 0xC0) != 0x80 && chars++ == last) break;
+        if (host::base::utf8::is_lead(buffer[end]) && chars++ == last) break;
     }
     is_path = buffer.substr(0, end);
     return is_path;

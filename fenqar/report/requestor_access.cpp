@@ -5,6 +5,7 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
+#include "host/base/text.h"
 #include "host/datawindow/expr/format.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/text.h"
@@ -130,7 +131,7 @@ std::string expression_key(const std::string& expression) {
         }
         blank = false;
         if (c == '"') literal = true;
-        key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+        key += host::base::lower_ascii(c);
     }
     return key;
 }

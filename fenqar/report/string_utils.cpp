@@ -1,5 +1,8 @@
 #include "fenqar/report/string_utils.h"
 
+#include "host/base/text.h"
+#include "host/base/utf8.h"
+
 #include <charconv>
 #include <cmath>
 
@@ -7,9 +10,7 @@ namespace fenqar {
 
 namespace {
 
-bool is_lead(char c) {
-    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-}
+using host::base::utf8::is_lead;
 
 // Byte offset where character number `chars` (from 0) begins; the size when past the end.
 size_t byte_offset(std::string_view s, long chars) {
@@ -26,31 +27,19 @@ size_t byte_offset(std::string_view s, long chars) {
 } // namespace
 
 long char_length(std::string_view text) {
-    long n = 0;
-    for (char c : text)
-        n += is_lead(c);
-    return n;
+    return static_cast<long>(host::base::utf8::lead_count(text));
 }
 
 std::string trim_blanks(std::string_view text) {
-    size_t b = text.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = text.find_last_not_of(' ');
-    return std::string(text.substr(b, e - b + 1));
+    return std::string(host::base::trim(text, host::base::spaces));
 }
 
 std::string ascii_upper(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    return s;
+    return host::base::upper_ascii(text);
 }
 
 std::string ascii_lower(std::string_view text) {
-    std::string s(text);
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return s;
+    return host::base::lower_ascii(text);
 }
 
 std::optional<long> of_parsetoarray(const ostring& as_source, const ostring& as_delimiter,

@@ -1,5 +1,7 @@
 #include "host/datawindow/convert.h"
 
+#include "host/base/calendar.h"
+#include "host/base/text.h"
 #include "host/datawindow/syntax.h"
 
 #include <charconv>
@@ -10,21 +12,11 @@ namespace fenqar::host {
 
 namespace {
 
+using base::days_in_month;
+
+// Blanks at both ends, and a carriage return left at the end of an imported line.
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r'))
-        s.remove_suffix(1);
-    return s;
-}
-
-bool leap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int days_in_month(int y, int m) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : kDays[m - 1];
+    return base::trim_end(base::trim_start(s, base::blanks), " \t\r");
 }
 
 // Reads 1..max digits at s[i]; advances i.

@@ -1,5 +1,6 @@
 // Crosstabs: the report built from the retrieved rows and the template objects of a crosstab
 // definition, and the crosstab functions of its totals.
+#include "host/base/text.h"
 #include "host/datawindow/convert.h"
 #include "host/datawindow/expr/text.h"
 #include "host/datawindow/host_locale.h"
@@ -18,15 +19,11 @@ using detail::text_of;
 namespace {
 
 bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return base::white_space.find(c) != std::string_view::npos;
 }
 
 std::string trim(std::string_view s) {
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return std::string(s);
+    return std::string(base::trim(s, base::white_space));
 }
 
 bool ident_char(char c) {

@@ -1,5 +1,6 @@
 #include "host/datawindow/encoding.h"
 
+#include "host/base/utf8.h"
 #include "host/datawindow/expr/utf8.h"
 
 #include <cerrno>
@@ -57,35 +58,7 @@ int hex_digit(char c) {
 } // namespace
 
 bool is_valid_utf8(std::string_view s) {
-    std::size_t i = 0;
-    while (i < s.size()) {
-        auto c = static_cast<unsigned char>(s[i]);
-        int n = 0;
-        uint32_t cp = 0;
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 1, cp = c & 0x1Fu;
-        else if (c >= 0xE0 && c <= 0xEF)
-            n = 2, cp = c & 0x0Fu;
-        else if (c >= 0xF0 && c <= 0xF4)
-            n = 3, cp = c & 0x07u;
-        else
-            return false;
-        for (int k = 1; k <= n; ++k) {
-            if (i + static_cast<std::size_t>(k) >= s.size()) return false;
-            auto d = static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3Fu);
-        }
-        if ((n == 2 && cp < 0x800) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-            (cp >= 0xD800 && cp <= 0xDFFF))
-            return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
+    return base::utf8::valid(s);
 }
 
 std::string decode_hex_escapes(std::string_view text) {

@@ -1,4 +1,5 @@
 // Find, sort, filter and groups of the report's rows.
+#include "host/base/text.h"
 #include "host/datawindow/convert.h"
 #include "host/datawindow/expr/text.h"
 #include "host/datawindow/report.h"
@@ -20,15 +21,11 @@ struct SortKey {
 };
 
 bool blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return base::white_space.find(c) != std::string_view::npos;
 }
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return base::trim(s, base::white_space);
 }
 
 // "name A, #2 D, expression": keys split at commas outside quotes and parentheses, each

@@ -2,6 +2,8 @@
 // declaration and property, known or not, so that a definition is reproduced as it was read.
 #pragma once
 
+#include "host/base/text.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -91,8 +93,12 @@ std::string write_declaration(const Declaration& declaration);
 // The whole definition without its export header; data sections are left out unless asked.
 std::string write_definition(const Definition& definition, bool with_data = false);
 
-// Lower-case ASCII copy; names and property paths compare through it.
-std::string lower(std::string_view s);
-bool iequals(std::string_view a, std::string_view b);
+// Names and property paths compare in ASCII case.
+inline std::string lower(std::string_view s) {
+    return base::lower_ascii(s);
+}
+inline bool iequals(std::string_view a, std::string_view b) {
+    return base::iequal_ascii(a, b);
+}
 
 } // namespace fenqar::host

@@ -1,5 +1,6 @@
 #include "host/ui/runtime.h"
 
+#include "host/base/text.h"
 #include "host/ui/terminal_front.h"
 #include "host/win32/win32.h"
 
@@ -20,10 +21,7 @@ MessageObject Message;
 namespace {
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return base::lower_ascii(s);
 }
 
 struct Posted {

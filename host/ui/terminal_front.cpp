@@ -1,5 +1,6 @@
 #include "host/ui/terminal_front.h"
 
+#include "host/base/text.h"
 #include "host/ui/window.h"
 
 #include <algorithm>
@@ -277,10 +278,9 @@ int TerminalFront::ask(const MessageBoxRequest& box) {
             answer = box.default_button;
             break;
         }
-        const char first = static_cast<char>(std::tolower(static_cast<unsigned char>(line[0])));
+        const char first = base::lower_ascii(line[0]);
         for (size_t i = 0; i < captions.size(); ++i)
-            if (std::tolower(static_cast<unsigned char>(captions[i][0])) == first)
-                answer = static_cast<int>(i) + 1;
+            if (base::lower_ascii(captions[i][0]) == first) answer = static_cast<int>(i) + 1;
     }
     if (answer == 0) answer = box.default_button;
     if (was_raw) {

@@ -1,3 +1,4 @@
+#include "host/base/text.h"
 #include "host/win32/state.h"
 
 #include <array>
@@ -43,10 +44,8 @@ LCID lcid_from_name(std::string_view name) {
     size_t sep = name.find_first_of("_-");
     std::string language(name.substr(0, sep));
     std::string territory(sep == std::string_view::npos ? "" : name.substr(sep + 1));
-    for (char& c : language)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (char& c : territory)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    language = host::base::lower_ascii(language);
+    territory = host::base::upper_ascii(territory);
     const Territory* language_default = nullptr;
     for (const Territory& t : territories) {
         if (t.language != language) continue;

@@ -1,3 +1,4 @@
+#include "host/base/text.h"
 #include "host/win32/state.h"
 
 #include <algorithm>
@@ -21,10 +22,7 @@ using detail::handles;
 using detail::Module;
 
 std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return host::base::lower_ascii(s);
 }
 
 // "kernel32", "KERNEL32.DLL" ... → "kernel32"; anything else → "".

@@ -1,5 +1,7 @@
 #include "host/win32/state.h"
 
+#include "host/base/utf8.h"
+
 #include <algorithm>
 
 namespace fenqar::win32::detail {
@@ -25,43 +27,13 @@ HandleTable& handles() {
 
 namespace {
 
-// Decodes one character at text[i] of n bytes; answers its length in bytes.
+// Decodes one character at text[i] of n bytes; answers its length in bytes. A whole sequence
+// that codes no character is skipped as one U+FFFD, as the system's conversion does.
 size_t decode_one(const unsigned char* text, size_t n, size_t i, char32_t* out) {
-    unsigned char b = text[i];
-    if (b < 0x80) {
-        *out = b;
-        return 1;
-    }
-    size_t len = 0;
-    char32_t c = 0, min = 0;
-    if ((b & 0xE0) == 0xC0) {
-        len = 2, c = b & 0x1F, min = 0x80;
-    } else if ((b & 0xF0) == 0xE0) {
-        len = 3, c = b & 0x0F, min = 0x800;
-    } else if ((b & 0xF8) == 0xF0) {
-        len = 4, c = b & 0x07, min = 0x10000;
-    } else {
-        *out = 0xFFFD;
-        return 1;
-    }
-    if (i + len > n) {
-        *out = 0xFFFD;
-        return 1;
-    }
-    for (size_t k = 1; k < len; ++k) {
-        unsigned char cont = text[i + k];
-        if ((cont & 0xC0) != 0x80) {
-            *out = 0xFFFD;
-            return 1;
-        }
-        c = (c << 6) | (cont & 0x3F);
-    }
-    if (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-        *out = 0xFFFD;
-        return len;
-    }
-    *out = c;
-    return len;
+    const auto d =
+        host::base::utf8::decode(std::string_view(reinterpret_cast<const char*>(text), n), i);
+    *out = d.c;
+    return d.size;
 }
 
 } // namespace
@@ -127,37 +99,19 @@ std::u32string decode(const char* text, int32_t count, bool in_chars) {
 
 std::string encode(std::u32string_view text) {
     std::string out;
-    for (char32_t c : text) {
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
+    for (char32_t c : text)
+        host::base::utf8::append(out, c);
     return out;
 }
 
 size_t utf8_length(std::string_view text) {
-    size_t n = 0;
-    for (char ch : text)
-        if ((static_cast<unsigned char>(ch) & 0xC0) != 0x80) ++n;
-    return n;
+    return host::base::utf8::lead_count(text);
 }
 
 size_t copy_cut(std::string_view value, char* buffer, size_t size) {
     if (buffer == nullptr || size == 0) return 0;
     size_t n = std::min(value.size(), size - 1);
-    while (n > 0 && n < value.size() && (static_cast<unsigned char>(value[n]) & 0xC0) == 0x80)
+    while (n > 0 && n < value.size() && !host::base::utf8::is_lead(value[n]))
         --n; // do not split a character
     value.copy(buffer, n);
     buffer[n] = '\0';

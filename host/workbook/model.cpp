@@ -1,5 +1,7 @@
 #include "host/workbook/model.h"
 
+#include "host/base/utf8.h"
+
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -14,48 +16,13 @@ inline void mix(uint64_t& h, uint64_t v) {
 
 // Decodes one code point at s[i]; answers its length in bytes, 0 when the bytes are not UTF-8.
 size_t decode(std::string_view s, size_t i, char32_t& cp) {
-    const auto b = [&](size_t k) { return static_cast<unsigned char>(s[i + k]); };
-    unsigned char c = b(0);
-    if (c < 0x80) {
-        cp = c;
-        return 1;
-    }
-    size_t n;
-    char32_t min;
-    if ((c & 0xE0) == 0xC0) {
-        n = 2, cp = c & 0x1F, min = 0x80;
-    } else if ((c & 0xF0) == 0xE0) {
-        n = 3, cp = c & 0x0F, min = 0x800;
-    } else if ((c & 0xF8) == 0xF0) {
-        n = 4, cp = c & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (i + n > s.size()) return 0;
-    for (size_t k = 1; k < n; ++k) {
-        if ((b(k) & 0xC0) != 0x80) return 0;
-        cp = (cp << 6) | (b(k) & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-    return n;
+    const host::base::utf8::Decoded d = host::base::utf8::decode(s, i);
+    cp = d.c;
+    return d.valid ? d.size : 0;
 }
 
 void append_utf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
+    host::base::utf8::append(out, cp);
 }
 
 // Simple upper-case folding for the duplicate test of sheet names: ASCII, Latin-1, Latin
@@ -227,13 +194,7 @@ Sheet* Workbook::add_sheet(std::string_view name) {
 }
 
 bool valid_utf8(std::string_view text) {
-    char32_t cp = 0;
-    for (size_t i = 0; i < text.size();) {
-        size_t n = decode(text, i, cp);
-        if (n == 0) return false;
-        i += n;
-    }
-    return true;
+    return host::base::utf8::valid(text);
 }
 
 size_t utf16_length(std::string_view text) {
@@ -254,10 +215,7 @@ std::string without_controls(std::string_view text) {
 }
 
 size_t utf8_length(std::string_view text) {
-    size_t n = 0;
-    for (unsigned char c : text)
-        n += (c & 0xC0) != 0x80;
-    return n;
+    return host::base::utf8::lead_count(text);
 }
 
 bool needs_normalising(std::string_view text) {

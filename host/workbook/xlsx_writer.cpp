@@ -1,5 +1,6 @@
 // The .xlsx writer: the model through libxlsxwriter, then the few settings libxlsxwriter lacks
 // patched into the saved package.
+#include "host/base/utf8.h"
 #include "host/workbook/format_folding.h"
 #include "host/workbook/package_patch.h"
 #include "host/workbook/writers.h"
@@ -64,7 +65,7 @@ std::string clip_text(const std::string& s) {
     if (s.size() <= max_text_chars) return s; // bytes bound characters
     size_t chars = 0, i = 0;
     for (; i < s.size(); ++i) {
-        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && chars++ == max_text_chars) break;
+        if (host::base::utf8::is_lead(s[i]) && chars++ == max_text_chars) break;
     }
     return s.substr(0, i);
 }

@@ -1,5 +1,7 @@
 #include "host/datawindow/expr/calendar.h"
 
+#include "host/base/calendar.h"
+#include "host/base/text.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/utf8.h"
 
@@ -37,9 +39,7 @@ Date civil_from_days(int64_t z) {
 
 bool valid_date(int y, int m, int d) {
     if (y < min_year || y > max_year || m < 1 || m > 12 || d < 1) return false;
-    static constexpr int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-    return d <= days[m - 1] + (m == 2 && leap ? 1 : 0);
+    return d <= base::days_in_month(y, m);
 }
 
 bool valid_time(int h, int mi, int s, int us) {
@@ -59,11 +59,7 @@ int64_t seconds_of(const Time& t) {
 namespace {
 
 std::string_view trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
+    return base::trim(s, base::blanks);
 }
 
 struct Token {
@@ -89,7 +85,7 @@ std::vector<Token> tokens(std::string_view s) {
         } else if (std::isalpha(c)) {
             Token t{Token::word, {}, 0};
             while (i < s.size() && std::isalpha(static_cast<unsigned char>(s[i]))) {
-                if (t.text.size() < 12) t.text += static_cast<char>(std::tolower(s[i]));
+                if (t.text.size() < 12) t.text += base::lower_ascii(s[i]);
                 ++i;
             }
             out.push_back(t);

@@ -1,5 +1,6 @@
 #include "host/datawindow/expr/format.h"
 
+#include "host/base/text.h"
 #include "host/datawindow/expr/calendar.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/text.h"
@@ -93,12 +94,7 @@ std::string frac_part(const Digits& x, int n) {
     return s;
 }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using base::lower_ascii;
 
 // Splits at ";" outside quotes and outside brackets.
 std::vector<std::string> sections_of(std::string_view f) {

@@ -1,4 +1,5 @@
 // Recursive-descent parser of the report expression language.
+#include "host/base/text.h"
 #include "host/datawindow/expr/program.h"
 #include "host/datawindow/expr/utf8.h"
 
@@ -126,12 +127,7 @@ bool ident_char(unsigned char c) {
     return std::isalnum(c) || c == '_' || c == '$' || c == '#' || c == '%' || c >= 0x80;
 }
 
-std::string lower_ascii(std::string_view s) {
-    std::string out(s);
-    for (auto& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using base::lower_ascii;
 
 class Parser {
 public:

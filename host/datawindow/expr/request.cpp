@@ -1,3 +1,4 @@
+#include "host/base/text.h"
 #include "host/datawindow/expr/expression.h"
 
 #include <cctype>
@@ -19,7 +20,7 @@ std::optional<EvaluateRequest> parse_evaluate_request(std::string_view s) {
     static constexpr std::string_view word = "evaluate";
     if (s.size() - i < word.size()) return std::nullopt;
     for (std::size_t k = 0; k < word.size(); ++k)
-        if (std::tolower(static_cast<unsigned char>(s[i + k])) != word[k]) return std::nullopt;
+        if (base::lower_ascii(s[i + k]) != word[k]) return std::nullopt;
     i += word.size();
     skip_blanks(s, i);
     if (i >= s.size() || s[i] != '(') return std::nullopt;

@@ -1,5 +1,7 @@
 #include "host/datawindow/sql/column_value.h"
 
+#include "host/base/calendar.h"
+#include "host/base/text.h"
 #include "host/datawindow/expr/calendar.h"
 
 #include <charconv>
@@ -10,21 +12,11 @@
 namespace fenqar::host::sql {
 namespace {
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using base::lower_ascii;
 
 // Stored texts may end in line breaks too.
 std::string_view trim_white(std::string_view s) {
-    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    while (!s.empty() && blank(s.front()))
-        s.remove_prefix(1);
-    while (!s.empty() && blank(s.back()))
-        s.remove_suffix(1);
-    return s;
+    return base::trim(s, base::white_space);
 }
 
 enum class Kind : uint8_t { text, whole, number, decimal, date, datetime, time };
@@ -36,7 +28,7 @@ struct ColumnType {
 };
 
 std::optional<ColumnType> column_type_of(std::string_view type) {
-    std::string t = lower(trim_white(type));
+    std::string t = lower_ascii(trim_white(type));
     std::string base = t.substr(0, t.find('('));
     base = std::string(trim_white(base));
     ColumnType ct;
@@ -134,14 +126,7 @@ bool digits(std::string_view s, size_t& pos, size_t n, int& out) {
     return true;
 }
 
-bool leap(int y) {
-    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-int days_in_month(int y, int m) {
-    static const int days[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return m == 2 && leap(y) ? 29 : days[m - 1];
-}
+using base::days_in_month;
 
 bool valid(const Date& d) {
     return d.year >= 1 && d.year <= 9999 && d.month >= 1 && d.month <= 12 && d.day >= 1 &&

@@ -1,5 +1,6 @@
 #include "host/datawindow/sql/pbselect.h"
 
+#include "host/base/text.h"
 #include "host/datawindow/sql/text.h"
 
 #include <memory>
@@ -469,10 +470,7 @@ private:
 };
 
 std::string_view skip_blanks(std::string_view s) {
-    while (!s.empty() &&
-           (s.front() == ' ' || s.front() == '\t' || s.front() == '\r' || s.front() == '\n'))
-        s.remove_prefix(1);
-    return s;
+    return base::trim_start(s, base::white_space);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "host/datawindow/sql/statement.h"
 
+#include "host/base/text.h"
 #include "host/datawindow/sql/column_value.h"
 #include "host/datawindow/sql/pbselect.h"
 
@@ -20,12 +21,7 @@ bool word_char(char c) {
     return name_char(c) || c == '$';
 }
 
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return out;
-}
+using base::lower_ascii;
 
 // Position just past the closing `close`, a doubled closing character standing for itself.
 size_t skip_quoted(std::string_view s, size_t i, char close) {
@@ -42,7 +38,7 @@ size_t skip_quoted(std::string_view s, size_t i, char close) {
 }
 
 std::string base_type(std::string_view type) {
-    std::string t = lower(type);
+    std::string t = lower_ascii(type);
     while (!t.empty() && t.back() == ' ')
         t.pop_back();
     while (!t.empty() && t.front() == ' ')
@@ -52,7 +48,7 @@ std::string base_type(std::string_view type) {
 }
 
 bool is_list_type(std::string_view type) {
-    std::string t = lower(type);
+    std::string t = lower_ascii(type);
     return t.size() > 4 && t.ends_with("list");
 }
 
@@ -160,9 +156,9 @@ Statement Statement::from_retrieve(std::string_view retrieve, std::vector<Argume
         return st;
     }
     for (const Placeholder& p : scan.placeholders) {
-        std::string key = lower(p.name);
+        std::string key = lower_ascii(p.name);
         size_t k = 0;
-        while (k < st.arguments_.size() && lower(st.arguments_[k].name) != key)
+        while (k < st.arguments_.size() && lower_ascii(st.arguments_[k].name) != key)
             ++k;
         if (k == st.arguments_.size()) {
             std::string declared;
