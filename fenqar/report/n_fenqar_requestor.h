@@ -4,9 +4,11 @@
 // Its sources are split by concern:
 //   requestor_access.cpp     binding, kind dispatch, items, properties, the expression cache
 //   requestor_structure.cpp  report description, bands, the object and line model, registration
-// The sheet output and the nested-report code join in files of their own.
+// The sheet output and the nested-report code join in files of their own:
+//   fenqar/nested/requestor_nested.cpp  set-up, lookup, arguments and refresh of nested reports
 #pragma once
 
+#include "fenqar/nested/n_fenqar_datastore.h"
 #include "fenqar/report/data_format.h"
 #include "fenqar/report/string_utils.h"
 #include "host/datawindow/report.h"
@@ -183,6 +185,31 @@ public:
     long of_getreport_y1() const { return il_y; }
     long of_getreport_y2() const { return il_y2; }
     // === end of report structure and sheet output =====================================
+
+    // === nested reports ========================================================================
+    // fenqar/nested/requestor_nested.cpp.
+
+    // Binds a nested report's own DataStore, which the adapter then owns whatever the result.
+    int of_setrequestor(std::unique_ptr<n_fenqar_datastore> ads_report,
+                        n_fenqar_progress* anv_progress, n_fenqar_layout* anv_layout);
+    // The instance of nested report `as_name` (one of the control names of the lookup list) in
+    // report row al_row, looked up in this report's own instance first: 1 with `dwo` valid,
+    // else 0 (`dwo` untouched when the name is not on the list or there is no source).
+    int of_getchild(long al_row, const std::string& as_name, host::DwObject& dwo);
+    // The nest arguments evaluated at al_row and converted to the declared types, with the type
+    // names: the number of arguments, or 0 when there are no definitions or the counts differ.
+    int of_getarguments(long al_row, const std::string& as_arguments, std::string as_nestarguments,
+                        std::vector<host::Value>& aa_argvalue,
+                        std::vector<std::string>& as_argtype);
+    // Refills the nested report of object `as_name` for row al_row, from that row's instance or
+    // by retrieval; header, summary and footer reports and child reports keep their rows.
+    void of_updatereport(long al_row, const std::string& as_name, n_fenqar_requestor* anv_report);
+    // Refreshes every nested report of this nested report for its row 1.
+    void of_updatenestreport();
+    const host::DwObject& of_getdwoparent() const { return idwo_parent; }
+    n_fenqar_datastore* of_getdatastore() const { return ids_own.get(); }
+    // === end of nested reports =================================================================
+
     // --- accessors --------------------------------------------------------------------------
     const std::string& of_getprocessing() const { return is_processing; }
     const std::string& of_getunits() const { return is_units; }
@@ -233,15 +260,15 @@ private:
     int ii_rows_per_detail = 1;
     long il_rowcount = 0;
     long il_x = 0, il_y = 0, il_x2 = 0, il_y2 = 0;
-    host::ObjectRef<host::ReportObject> idwo_parent;
+    host::DwObject idwo_parent; // a nested report's instance in its parent's row
 
     host::ObjectRef<host::DataWindow> idw_requestor;
     host::ObjectRef<host::DataStore> ids_requestor;
     host::ObjectRef<host::DataWindowChild> idwc_requestor;
     // Members are destroyed in reverse order of declaration: the owned platform services and a
     // nested report's own DataStore outlive everything that reads them; the layout goes first.
-    std::unique_ptr<host::DataStore> ids_own;   // a nested report's own DataStore
-    std::unique_ptr<n_fenqar_helper> iu_ownapi; // made by of_getwinapi when none was given
+    std::unique_ptr<n_fenqar_datastore> ids_own; // a nested report's own DataStore
+    std::unique_ptr<n_fenqar_helper> iu_ownapi;  // made by of_getwinapi when none was given
     int ipo_type = 0;
     bool ib_nested = false;
     int ii_grouplevels = 0;

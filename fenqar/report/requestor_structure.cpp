@@ -588,16 +588,4 @@ void n_fenqar_requestor::of_removereport(n_fenqar_object* anv_object) {
     std::erase(inv_nestreports, anv_object);
 }
 
-// Nested and child report adapters are built with the nested reports; until then a report
-// object becomes a placeholder.
-bool n_fenqar_requestor::of_initialreport(n_fenqar_object* anv_object, long ai_x, long ai_y,
-                                          long ai_x2, long ai_y2) {
-    (void)anv_object;
-    (void)ai_x;
-    (void)ai_y;
-    (void)ai_x2;
-    (void)ai_y2;
-    return false;
-}
-
 } // namespace fenqar

@@ -1,0 +1,110 @@
+// Nested-report control names and nest-argument lists.
+#include "fenqar/nested/nested_text.h"
+
+#include "fenqar/report/string_utils.h"
+
+#include <array>
+
+namespace fenqar {
+
+namespace {
+
+constexpr std::array<const char*, 33> nested_names = {
+    "dw_1",  "dw_2",  "dw_3",  "dw_4",      "dw_5",    "dw_6",  "dw_7",  "dw_8",  "dw_9",
+    "dw_10", "dw_11", "dw_12", "dw_13",     "dw_14",   "dw_15", "dw_16", "dw_17", "dw_18",
+    "dw_19", "dw_20", "dw_21", "dw_22",     "dw_23",   "dw_24", "dw_25", "dw_26", "dw_27",
+    "dw_28", "dw_29", "dw_30", "dw_master", "dw_main", "d_main"};
+
+bool is_quote(char c) {
+    return c == '"' || c == '\'';
+}
+
+// The index just past the literal that opens at `at` (its quote), or npos when it never
+// closes; ~ escapes the character after it.
+size_t literal_end(std::string_view s, size_t at) {
+    const char q = s[at];
+    for (size_t i = at + 1; i < s.size(); ++i) {
+        if (s[i] == '~') {
+            ++i;
+        } else if (s[i] == q) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+// The index of the ")" that closes the "(" at `at`, outside literals; npos when none.
+size_t closing_paren(std::string_view s, size_t at) {
+    int depth = 0;
+    for (size_t i = at; i < s.size(); ++i) {
+        if (is_quote(s[i])) {
+            size_t end = literal_end(s, i);
+            if (end == std::string_view::npos) return end;
+            i = end - 1;
+        } else if (s[i] == '(') {
+            ++depth;
+        } else if (s[i] == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
+bool enclosed_in_parens(std::string_view s) {
+    return s.size() >= 2 && s.front() == '(' && closing_paren(s, 0) == s.size() - 1;
+}
+
+} // namespace
+
+const char* nested_report_entry(std::string_view name) {
+    const std::string key = ascii_lower(name);
+    for (const char* entry : nested_names)
+        if (key == entry) return entry;
+    return nullptr;
+}
+
+std::vector<std::string> nest_argument_expressions(std::string_view list) {
+    std::string text = trim_blanks(list);
+    std::string_view s = text;
+    if (enclosed_in_parens(s)) s = s.substr(1, s.size() - 2);
+    std::vector<std::string> pieces;
+    if (trim_blanks(s).empty()) return pieces;
+    int depth = 0;
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const char c = s[i];
+        if (is_quote(c)) {
+            size_t end = literal_end(s, i);
+            if (end == std::string_view::npos) break; // an open literal runs to the end
+            i = end - 1;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            if (depth > 0) --depth;
+        } else if (c == ',' && depth == 0) {
+            pieces.emplace_back(s.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < s.size()) pieces.emplace_back(s.substr(start));
+    return pieces;
+}
+
+std::string nest_argument_expression(std::string_view piece) {
+    std::string text = trim_blanks(piece);
+    if (enclosed_in_parens(text))
+        text = trim_blanks(std::string_view(text).substr(1, text.size() - 2));
+    if (text.size() >= 2 && text.front() == '"' && literal_end(text, 0) == text.size()) {
+        std::string decoded;
+        decoded.reserve(text.size());
+        for (size_t i = 1; i + 1 < text.size(); ++i) {
+            if (text[i] == '~' && i + 2 < text.size() && (text[i + 1] == '"' || text[i + 1] == '~'))
+                ++i;
+            decoded += text[i];
+        }
+        return decoded;
+    }
+    return text;
+}
+
+} // namespace fenqar
