@@ -23,7 +23,14 @@ protected:
         EXPECT_EQ(adapter_.of_setrequestor(source_.get(), progress_), 1);
         return adapter_;
     }
-    // A report object of the parent's band, as the model would hold it.
+    // The parent model's report object of that name; nullptr when the model holds none.
+    n_fenqar_object* model_object(const std::string& name) {
+        for (const auto& band : adapter_.of_getbands())
+            for (const auto& o : band->inv_objects)
+                if (o->name == name) return o.get();
+        return nullptr;
+    }
+    // A second report object of the parent's band, set up by hand.
     n_fenqar_object& object(const std::string& name, const std::string& band) {
         auto o = std::make_unique<n_fenqar_object>();
         o->name = name;
@@ -52,17 +59,19 @@ TEST_F(NestedSetUp, InstanceAndDefinitionRoutesGiveTheSameRows) {
     for (auto [definition, name] : {std::pair{"d_dept_dw1", "dw_1"}, {"d_dept_free", "dw_emp"}}) {
         SCOPED_TRACE(definition);
         n_fenqar_requestor& p = parent(definition);
-        n_fenqar_object& o = object(name, "detail");
-        ASSERT_TRUE(set_up(o));
-        ASSERT_TRUE(o.inv_report);
-        n_fenqar_requestor& nested = *o.inv_report;
+        // Binding the parent set up its report objects.
+        n_fenqar_object* o = model_object(name);
+        ASSERT_NE(o, nullptr);
+        ASSERT_TRUE(o->inv_report);
+        EXPECT_EQ(o->objtype, "report");
+        n_fenqar_requestor& nested = *o->inv_report;
         EXPECT_TRUE(nested.of_ischild());
-        EXPECT_EQ(nested.of_getreport_x1(), 110);
-        EXPECT_EQ(nested.of_getreport_x2(), 1110);
+        EXPECT_EQ(nested.of_getreport_x1(), o->x1);
+        EXPECT_EQ(nested.of_getreport_x2(), o->x2);
         EXPECT_EQ(names(nested), "Ann Cy "); // department 1, the set-up row
         EXPECT_EQ(nested.of_getdwoparent().valid(), std::string(name) == "dw_1");
-        ASSERT_EQ(p.of_getnestreports().size(), 1u);
-        EXPECT_EQ(p.of_getnestreports()[0], &o);
+        ASSERT_EQ(p.of_getnestreports().size(), 2u); // with the summary's
+        EXPECT_EQ(p.of_getnestreports()[0], o);
         EXPECT_TRUE(p.of_getchildreports().empty());
 
         // Each later parent row refills it, from the instance or by retrieval.
@@ -72,6 +81,13 @@ TEST_F(NestedSetUp, InstanceAndDefinitionRoutesGiveTheSameRows) {
         p.of_updatereport(3, name, &nested);
         EXPECT_EQ(nested.of_rowcount(), 0);
         p.of_updatereport(1, name, &nested);
+        EXPECT_EQ(names(nested), "Ann Cy ");
+
+        // Set up again by hand, the object keeps and rebinds its adapter.
+        n_fenqar_requestor* kept = o->inv_report.get();
+        ASSERT_TRUE(set_up(*o));
+        EXPECT_EQ(o->inv_report.get(), kept);
+        EXPECT_EQ(o->inv_report->of_getreport_x1(), 110);
         EXPECT_EQ(names(nested), "Ann Cy ");
     }
 }
@@ -125,19 +141,25 @@ report(band=detail dataobject="d_dept_free" x="9" y="400" height="320" width="10
 )srd");
     n_fenqar_requestor& p = parent("d_comp");
     ASSERT_EQ(p.of_rowcount(), 1);
-    n_fenqar_object& all = object("dw_all", "detail");
-    ASSERT_TRUE(set_up(all));
+    ASSERT_NE(model_object("dw_all"), nullptr);
+    n_fenqar_object& all = *model_object("dw_all");
+    ASSERT_TRUE(all.inv_report);
     EXPECT_TRUE(all.inv_report->of_isdatawindowchild());
     EXPECT_EQ(all.inv_report->of_rowcount(), 5);
     ASSERT_EQ(p.of_getchildreports().size(), 1u);
 
     // A report holding reports of its own is no child: its definition declares no arguments,
     // so it is retrieved as it stands.
-    n_fenqar_object& depts = object("dw_depts", "detail");
-    ASSERT_TRUE(set_up(depts));
+    ASSERT_NE(model_object("dw_depts"), nullptr);
+    n_fenqar_object& depts = *model_object("dw_depts");
+    ASSERT_TRUE(depts.inv_report);
     EXPECT_FALSE(depts.inv_report->of_isdatawindowchild());
     EXPECT_EQ(depts.inv_report->of_rowcount(), 3);
     EXPECT_EQ(p.of_getnestreports().size(), 1u);
+    // Its own nested reports were set up on its adapter, from its rows.
+    const auto& inner = depts.inv_report->of_getnestreports();
+    ASSERT_EQ(inner.size(), 2u);
+    EXPECT_EQ(names(*inner[0]->inv_report), "Ann Cy ");
     // Refreshed by retrieval, it keeps its rows.
     p.of_updatereport(2, "dw_depts", depts.inv_report.get());
     EXPECT_EQ(depts.inv_report->of_rowcount(), 3);
@@ -166,9 +188,11 @@ report(band=detail dataobject=")srd") +
                               R"srd(" x="9" y="80" height="160" width="1000" name=dw_x )
 )srd");
         parent("d_holder");
-        n_fenqar_object& o = object("dw_x", "detail");
-        EXPECT_EQ(set_up(o), accepted) << dataobject;
-        EXPECT_EQ(static_cast<bool>(o.inv_report), accepted) << dataobject;
+        n_fenqar_object* o = model_object("dw_x");
+        ASSERT_NE(o, nullptr) << dataobject;
+        EXPECT_EQ(static_cast<bool>(o->inv_report), accepted) << dataobject;
+        EXPECT_EQ(o->objtype, accepted ? "report" : "tempobj") << dataobject;
+        EXPECT_EQ(adapter_.of_getnestreports().size(), accepted ? 1u : 0u) << dataobject;
     }
 }
 
