@@ -3,7 +3,13 @@
 //   band_objects.cpp    set-up, the object list, accessors, orderings, heading alignment
 //   band_columns.cpp    column registration passes, cell spans, slide-up links, text widths
 //   band_pictures.cpp   picture offsets and the picture and graph queue
-//   band_seams.cpp      rows and heights, lines and borders, cell output not built yet
+//   band_rows.cpp       the row table's construction from the objects, the row lookups
+//   band_row_edges.cpp  the row table's lined edges, spacer rows and final boundaries
+//   band_column_spans.cpp  columns shared by objects in the same rows
+//   band_heights.cpp    band and row heights, the rebuild of the rows per report row
+//   band_lines.cpp      line registration and merging, lines mapped to cells
+//   band_borders.cpp    lines attached to objects as borders, grid cell boxes
+//   band_seams.cpp      cell output not built yet
 #pragma once
 
 #include "fenqar/band/row_table.h"
@@ -100,6 +106,10 @@ public:
     void of_writerowheight(long al_row, long al_xlsrow);
     void of_refreshrowinfo(long al_row);
     void of_getcolrowinfo2();
+    // The height the band had when its rows were first made; the space below a nested
+    // report's detail is measured against it on every rebuild.
+    long il_boundheight = 0;
+    bool ib_rowsbuilt = false;
 
     // --- lines and borders ------------------------------------------------------------------
     // Both take the record; a line merged into one the band holds is released.
@@ -118,6 +128,17 @@ public:
     void of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell, long al_row);
     void of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, long al_row,
                        bool& ab_writevalue, bool& ab_samevalue);
+
+private:
+    // --- rows and heights: the steps of the row table's construction -------------------------
+    void of_rowsfromobjects(ustr_rowbuild& w);
+    bool of_rowsofgrid();
+    void of_rowsfromlines(ustr_rowbuild& w);
+    void of_rowsofspace(ustr_rowbuild& w);
+    void of_rowstobandedges();
+    void of_rowsettle(const ustr_rowbuild& w);
+    void of_spancolumns();
+    long of_rowtwips(long ai_row) const;
 };
 
 } // namespace fenqar

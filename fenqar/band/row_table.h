@@ -2,6 +2,7 @@
 // and bottom in the band's own vertical coordinates (PowerBuilder units), counted from 1.
 #pragma once
 
+#include <cstddef>
 #include <vector>
 
 namespace fenqar {
@@ -18,6 +19,15 @@ struct ustr_bandrow {
     bool bottomline = false; // the row's bottom edge lies on a drawn line
     long oldrownum = 0;      // the row's number before lines and spacers were inserted; 0 on those
     long newrownum = 0;      // the row's final number
+};
+
+// Working values of one construction of a band's row table.
+struct ustr_rowbuild {
+    bool grid = false;        // a grid or crosstab report
+    long maxrow = 1;          // the largest end row given so far; the row count once built
+    long maxy2 = 0;           // the lowest extent bottom of the visible objects
+    std::size_t objcount = 0; // the band's objects when the rows were made
+    bool insertrows = false;  // rows were inserted for lines or free space
 };
 
 class n_fenqar_rowtable {

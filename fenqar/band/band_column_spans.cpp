@@ -1,0 +1,124 @@
+// n_fenqar_band: the columns of objects that claim the same sheet cells in the same rows.
+#include "fenqar/band/n_fenqar_band.h"
+#include "fenqar/layout/n_fenqar_layout.h"
+#include "fenqar/objects/n_fenqar_object.h"
+
+#include <cstdlib>
+
+namespace fenqar {
+
+namespace {
+
+// Objects that hold no cell of their own here: hidden ones, empty ones without a border,
+// nested reports and placeholders.
+bool takes_no_part(const n_fenqar_object& o) {
+    return !o.visible || (o.nocontaint && o.borderstyle == "0") || o.objtype == "report" ||
+           o.objtype == "tempobj";
+}
+
+bool rows_overlap(const n_fenqar_object& o, const n_fenqar_object& n) {
+    return n.startrow <= o.endrow && n.endrow >= o.startrow;
+}
+
+bool columns_overlap(const n_fenqar_object& o, const n_fenqar_object& n) {
+    return n.startcol <= o.endcol && n.endcol >= o.startcol;
+}
+
+// After a refit to its text an object still covers its first column.
+void keep_first_column(n_fenqar_object& o) {
+    if (o.endcol < o.startcol) o.endcol = o.startcol;
+}
+
+} // namespace
+
+void n_fenqar_band::of_spancolumns() {
+    const n_fenqar_layout& layout = *inv_layout;
+    const long rs = ii_rowspace;
+    // Marks belong to one settling: a cell shared on an earlier report row is not shared now.
+    for (const auto& o : inv_objects)
+        o->cellhasmultiobjects = false;
+    of_sortobject_col();
+    const std::size_t n = inv_objects.size();
+    auto mark = [](n_fenqar_object& a, n_fenqar_object& b) {
+        a.cellhasmultiobjects = true;
+        b.cellhasmultiobjects = true;
+    };
+    for (std::size_t i = 0; i < n; ++i) {
+        n_fenqar_object& o = *inv_objects[i];
+        if (takes_no_part(o) || o.startcol == o.endcol) continue;
+
+        for (std::size_t j = i; j-- > 0;) {
+            n_fenqar_object& nb = *inv_objects[j];
+            if (takes_no_part(nb)) continue;
+            if (rows_overlap(o, nb) && nb.endcol < o.startcol) break;
+            if (!rows_overlap(o, nb) || !columns_overlap(o, nb)) continue;
+            // A wide neighbour gives up this object's first column when it barely reaches it;
+            // never its own first column.
+            if (nb.endcol > nb.startcol && o.startcol - 1 >= nb.startcol) {
+                const long x = layout.of_getcolumn_x1(o.startcol);
+                if (nb.x2 - x < 100 || nb.of_gettextrect_x2() - rs < x) {
+                    nb.endcol = o.startcol - 1;
+                    break;
+                }
+            }
+            if (o.endcol > nb.endcol) {
+                const long x = layout.of_getcolumn_x2(nb.endcol);
+                if (x - o.x1 < 100 || nb.of_gettextrect_x1() + rs > x) {
+                    o.startcol = nb.endcol + 1;
+                    break;
+                }
+            }
+            if (nb.alignment == "0") {
+                nb.endcol = layout.of_getendcolumn(nb.of_gettextrect_x2());
+                keep_first_column(nb);
+                if (nb.endcol < o.startcol) continue;
+            }
+            if (o.alignment == "1") {
+                o.startcol = layout.of_getendcolumn(o.of_gettextrect_x1());
+                keep_first_column(o);
+                if (o.startcol > nb.endcol) continue;
+            }
+            if (o.alignment != "0") {
+                o.startcol = layout.of_getstartcolumn(o.of_gettextrect_x1());
+                o.endcol = layout.of_getendcolumn(o.of_gettextrect_x2());
+                keep_first_column(o);
+            }
+            if (nb.alignment == "2") {
+                nb.startcol = layout.of_getstartcolumn(nb.of_gettextrect_x1());
+                nb.endcol = layout.of_getendcolumn(nb.of_gettextrect_x2());
+                keep_first_column(nb);
+            }
+            // One shared boundary column goes to the object whose text lies against it, unless
+            // either shows or hides by expression.
+            const bool fixed = nb.visibleexp.empty() && o.visibleexp.empty();
+            if (fixed && nb.alignment == "0" && nb.endcol > nb.startcol &&
+                nb.endcol == o.startcol) {
+                nb.endcol = o.startcol - 1;
+                break;
+            }
+            if (fixed && o.alignment == "1" && o.endcol > o.startcol && o.startcol == nb.endcol) {
+                o.startcol = nb.endcol + 1;
+                break;
+            }
+            mark(o, nb);
+        }
+
+        for (std::size_t j = i + 1; j < n; ++j) {
+            n_fenqar_object& nb = *inv_objects[j];
+            if (takes_no_part(nb)) continue;
+            if (rows_overlap(o, nb) && nb.endcol < o.startcol) break;
+            if (!rows_overlap(o, nb) || !columns_overlap(o, nb)) continue;
+            // This object gives up the neighbour's first column when it ends near its left edge,
+            // unless that is its own first column too.
+            const long x = layout.of_getcolumn_x1(nb.startcol);
+            if (nb.startcol - 1 >= o.startcol &&
+                (std::labs(o.x2 - x) < 100 || o.of_gettextrect_x2() - rs < x)) {
+                o.endcol = nb.startcol - 1;
+                break;
+            }
+            mark(o, nb);
+        }
+    }
+}
+
+} // namespace fenqar

@@ -1,0 +1,221 @@
+// n_fenqar_band: the construction of the row table from the band's objects, the row lookups,
+// and the bands that take their rows from the report's kind.
+#include "fenqar/band/n_fenqar_band.h"
+#include "fenqar/objects/n_fenqar_line.h"
+#include "fenqar/objects/n_fenqar_object.h"
+#include "fenqar/report/n_fenqar_requestor.h"
+
+namespace fenqar {
+
+namespace {
+
+// Above any real y: the top of a row that no object has started in yet.
+constexpr long no_top = 90000;
+
+// The part of the band that an object takes in the rows: between its box lines where it has
+// all four, its box where it has a border of its own, else down to its text. False when empty.
+bool row_extent(const n_fenqar_object& o, long& y1, long& y2) {
+    if (o.inv_topline && o.inv_bottomline && o.inv_leftline && o.inv_rightline) {
+        y1 = o.inv_topline->y1;
+        y2 = o.inv_bottomline->y1;
+    } else {
+        y1 = o.y1;
+        y2 = o.borderstyle != "0" ? o.y2 : o.of_gettextrect_y2();
+    }
+    return y1 < y2;
+}
+
+} // namespace
+
+n_fenqar_band::n_fenqar_band() = default;
+
+// Objects go first: they point at lines they do not own.
+n_fenqar_band::~n_fenqar_band() {
+    inv_objects.clear();
+    inv_vlines.clear();
+    inv_hlines.clear();
+    ids_rows.reset();
+}
+
+// A row past the last reads as the last; none before the first.
+long n_fenqar_band::of_gety1(long ai_row) const {
+    return ids_rows.get(ai_row > ids_rows.rowcount() ? ids_rows.rowcount() : ai_row).y1;
+}
+
+long n_fenqar_band::of_gety2(long ai_row) const {
+    return ids_rows.get(ai_row > ids_rows.rowcount() ? ids_rows.rowcount() : ai_row).y2;
+}
+
+int n_fenqar_band::of_getstartrow(long ai_y) const {
+    return static_cast<int>(ids_rows.startrow(ai_y, ii_rowspace));
+}
+
+int n_fenqar_band::of_getendrow(long ai_y) const {
+    return static_cast<int>(ids_rows.endrow(ai_y, ii_rowspace));
+}
+
+void n_fenqar_band::of_getcolrowinfo2() {
+    if (inv_requestor == nullptr) return;
+    if (!ib_rowsbuilt) {
+        // The height as bound: what later rebuilds measure the space below the detail against.
+        il_boundheight = il_bandheight;
+        ib_rowsbuilt = true;
+    }
+    const std::string& processing = inv_requestor->of_getprocessing();
+    ustr_rowbuild w;
+    w.grid = processing == "1" || processing == "4";
+    if (w.grid && is_name == "detail" && !ib_hasnestreport) {
+        // A grid's detail is one row as high as the band.
+        ids_rows.reset();
+        const long r = ids_rows.append();
+        ids_rows.set(r, &ustr_bandrow::y2, il_bandheight);
+        if (ib_autoheight)
+            for (const auto& o : inv_objects)
+                o->valignment = 0;
+        return;
+    }
+
+    of_rowsfromobjects(w);
+    if (ids_rows.empty()) {
+        const long r = ids_rows.append();
+        ids_rows.set(r, &ustr_bandrow::y2, il_bandheight);
+    }
+    if (processing == "3") {
+        // A graph's rows span the control, none reaching into the next.
+        const long n = ids_rows.rowcount();
+        ids_rows.set(1, &ustr_bandrow::y1, 0);
+        if (const long height = inv_requestor->of_getcontrolheight(); height > 0)
+            ids_rows.set(n, &ustr_bandrow::y2, height);
+        for (long r = 1; r < n; ++r)
+            if (ids_rows.get(r).y2 > ids_rows.get(r + 1).y1)
+                ids_rows.set(r, &ustr_bandrow::y2, ids_rows.get(r + 1).y1);
+        return;
+    }
+
+    for (long r = 1; r <= ids_rows.rowcount(); ++r)
+        ids_rows.set(r, &ustr_bandrow::oldrownum, r);
+    if (is_name == "detail" && inv_requestor->of_isnested()) {
+        il_bottomspaceheight = il_boundheight - w.maxy2;
+        if (il_bottomspaceheight <= 20) il_bottomspaceheight = 0;
+    }
+    if (ib_autoheight) il_bandheight = w.maxy2;
+
+    if (!w.grid || of_rowsofgrid()) {
+        of_rowsfromlines(w);
+        of_rowsofspace(w);
+    }
+    of_rowstobandedges();
+    of_rowsettle(w);
+}
+
+// Two passes over the objects in y order give each visible one its start and end row; the
+// second pass makes the table's rows.
+void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
+    of_sortobject_y();
+    const std::size_t n = inv_objects.size();
+    w.objcount = n;
+    ids_rows.reset();
+    w.maxrow = 1;
+    for (int pass = 1; pass <= 2; ++pass) {
+        for (std::size_t i = 0; i < n; ++i) {
+            n_fenqar_object& o = *inv_objects[i];
+            long y1 = 0, y2 = 0;
+            if (!o.visible || !row_extent(o, y1, y2)) continue;
+            if (y2 > w.maxy2) w.maxy2 = y2;
+
+            // Below the nearest object above that ends before this one starts. Objects this
+            // pass passes over (hidden, or without extent) hold no row to start below.
+            for (std::size_t j = i; j-- > 0;) {
+                const n_fenqar_object& p = *inv_objects[j];
+                long py1 = 0, py2 = 0;
+                if (!p.visible || !row_extent(p, py1, py2)) continue;
+                const bool hit =
+                    p.inv_bottomline
+                        ? p.inv_bottomline->y1 <= y1
+                        : p.y1 < y1 - 15 && (p.y2 < y1 + 15 || p.of_gettextrect_y2() < y1 + 15);
+                if (hit) {
+                    o.startrow = p.endrow + 1;
+                    o.endrow = o.startrow;
+                    break;
+                }
+            }
+            // Above the nearest visible object below that starts after this one ends.
+            bool hasobject = false;
+            for (std::size_t j = i + 1; j < n; ++j) {
+                const n_fenqar_object& q = *inv_objects[j];
+                if (!q.visible) continue;
+                const bool hit = (q.inv_topline != nullptr && q.inv_topline == o.inv_bottomline) ||
+                                 q.y1 + 20 > y2;
+                if (hit) {
+                    if (q.startrow > o.startrow) o.endrow = q.startrow - 1;
+                    hasobject = true;
+                    break;
+                }
+            }
+            if (o.endrow > w.maxrow) w.maxrow = o.endrow;
+            if (!hasobject) o.endrow = static_cast<decltype(o.endrow)>(w.maxrow);
+            if (o.startrow > o.endrow) o.startrow = o.endrow;
+            if (pass == 1) continue;
+
+            while (ids_rows.rowcount() < w.maxrow) {
+                const long r = ids_rows.append();
+                ids_rows.set(r, &ustr_bandrow::y1, no_top);
+                ids_rows.set(r, &ustr_bandrow::textrect_y1, no_top);
+            }
+            const long s = o.startrow, e = o.endrow;
+            if (o.inv_topline && o.inv_bottomline) {
+                ids_rows.set(s, &ustr_bandrow::topline, true);
+                if (o.inv_topline->y1 < ids_rows.get(s).y1)
+                    ids_rows.set(s, &ustr_bandrow::y1, o.inv_topline->y1);
+                ids_rows.set(e, &ustr_bandrow::bottomline, true);
+                if (o.inv_bottomline->y2 > ids_rows.get(e).y2)
+                    ids_rows.set(e, &ustr_bandrow::y2, o.inv_bottomline->y2);
+            } else {
+                if (y1 < ids_rows.get(s).y1) ids_rows.set(s, &ustr_bandrow::y1, y1);
+                if (y2 > ids_rows.get(e).y2) ids_rows.set(e, &ustr_bandrow::y2, y2);
+            }
+            if (o.y1 < ids_rows.get(s).textrect_y1)
+                ids_rows.set(s, &ustr_bandrow::textrect_y1, o.y1);
+            if (const long t = o.of_gettextrect_y2(); t > ids_rows.get(e).textrect_y2)
+                ids_rows.set(e, &ustr_bandrow::textrect_y2, t);
+        }
+    }
+    // A row that no object starts in begins where the row above it ends.
+    for (long r = 1; r <= ids_rows.rowcount(); ++r) {
+        const ustr_bandrow& row = ids_rows.get(r);
+        if (row.y1 != no_top || row.textrect_y1 != no_top) continue;
+        const long top = r > 1 ? ids_rows.get(r - 1).y2 : 0;
+        ids_rows.set(r, &ustr_bandrow::y1, top);
+        ids_rows.set(r, &ustr_bandrow::textrect_y1, top);
+        if (row.y2 < top) ids_rows.set(r, &ustr_bandrow::y2, top);
+        if (row.textrect_y2 < top) ids_rows.set(r, &ustr_bandrow::textrect_y2, top);
+    }
+}
+
+// Grid and crosstab bands: the last row reaches the band's bottom, and the heading rows are
+// boxed. False when the band takes no rows for lines or free space.
+bool n_fenqar_band::of_rowsofgrid() {
+    const long n = ids_rows.rowcount();
+    ids_rows.set(n, &ustr_bandrow::y2, il_bandheight);
+    if (n == 1) return false;
+    if (is_name.find("header") == std::string::npos) {
+        ids_rows.set(1, &ustr_bandrow::y1, 0);
+        return false;
+    }
+    const std::string& beginband = inv_requestor->of_getheader_beginband();
+    if (is_name > beginband) return false;
+    if (is_name == beginband) {
+        const long beginy = inv_requestor->of_getheader_beginy();
+        const long first =
+            ids_rows.find_first([&](const ustr_bandrow& r) { return r.y1 >= beginy; });
+        if (first > 0) {
+            for (long r = first; r <= n; ++r) {
+                ids_rows.set(r, &ustr_bandrow::topline, true);
+                ids_rows.set(r, &ustr_bandrow::bottomline, true);
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace fenqar
