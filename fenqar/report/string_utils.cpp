@@ -1,5 +1,6 @@
 #include "fenqar/report/string_utils.h"
 
+#include "host/base/number.h"
 #include "host/base/text.h"
 #include "host/base/utf8.h"
 
@@ -116,13 +117,7 @@ ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
 }
 
 std::optional<double> number_of(std::string_view text) {
-    std::string t = trim_blanks(text);
-    if (!t.empty() && t.front() == '+') t.erase(0, 1);
-    if (t.empty()) return std::nullopt;
-    double d = 0;
-    auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-    if (ec != std::errc() || end != t.data() + t.size() || !std::isfinite(d)) return std::nullopt;
-    return d;
+    return host::base::parse_number(host::base::trim(text, host::base::spaces));
 }
 
 bool is_number(std::string_view text) {

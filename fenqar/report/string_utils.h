@@ -43,8 +43,8 @@ long char_length(std::string_view text);
 std::string ascii_upper(std::string_view text);
 std::string ascii_lower(std::string_view text);
 
-// The host's number test: an optional sign, digits with at most one point, an exponent;
-// blanks around it ignored.
+// The host's number grammar (host/base/number.h) with blanks (32) around it, as Describe
+// answers have them.
 std::optional<double> number_of(std::string_view text);
 bool is_number(std::string_view text);
 // The text read as a whole number, as the host converts it; 0 when it is no number.

@@ -1,6 +1,7 @@
 #include "host/datawindow/convert.h"
 
 #include "host/base/calendar.h"
+#include "host/base/number.h"
 #include "host/base/text.h"
 #include "host/datawindow/syntax.h"
 
@@ -144,14 +145,7 @@ std::string to_text(const Value& v) {
 }
 
 std::optional<double> parse_number(std::string_view text) {
-    std::string_view s = trim(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    double d = 0;
-    auto r = std::from_chars(s.data(), s.data() + s.size(), d);
-    if (r.ec != std::errc() || r.ptr != s.data() + s.size() || !std::isfinite(d))
-        return std::nullopt;
-    return d;
+    return base::parse_number(trim(text));
 }
 
 std::optional<Date> parse_date(std::string_view text) {

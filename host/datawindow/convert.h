@@ -29,6 +29,7 @@ std::optional<Value> from_text(std::string_view text, ValueType type);
 // A null converts to a null of `type`.
 std::optional<Value> convert(const Value& value, ValueType type);
 
+// The host's number grammar (host/base/number.h) after the trim of item texts.
 std::optional<double> parse_number(std::string_view text);
 std::optional<Date> parse_date(std::string_view text);
 std::optional<Time> parse_time(std::string_view text);

@@ -1,6 +1,7 @@
 #include "host/datawindow/expr/calendar.h"
 
 #include "host/base/calendar.h"
+#include "host/base/number.h"
 #include "host/base/text.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/utf8.h"
@@ -227,34 +228,7 @@ std::optional<DateTime> parse_datetime(std::string_view s, const Locale& loc) {
 }
 
 std::optional<double> parse_number(std::string_view s) {
-    s = trim(s);
-    if (s.empty() || s.size() > 400) return std::nullopt;
-    std::size_t i = 0;
-    if (s[i] == '+' || s[i] == '-') ++i;
-    std::size_t digits = 0;
-    while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-        ++i, ++digits;
-    if (i < s.size() && s[i] == '.') {
-        ++i;
-        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i])))
-            ++i, ++digits;
-    }
-    if (digits == 0) return std::nullopt;
-    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
-        std::size_t j = i + 1;
-        if (j < s.size() && (s[j] == '+' || s[j] == '-')) ++j;
-        std::size_t ed = 0;
-        while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])))
-            ++j, ++ed;
-        if (ed == 0) return std::nullopt;
-        i = j;
-    }
-    if (i != s.size()) return std::nullopt;
-    const std::string copy(s);
-    errno = 0;
-    const double v = std::strtod(copy.c_str(), nullptr);
-    if (!std::isfinite(v)) return std::nullopt;
-    return v;
+    return base::parse_number(trim(s));
 }
 
 } // namespace fenqar::host::expr

@@ -30,8 +30,8 @@ constexpr int min_year = 1, max_year = 9999;
 std::optional<Date> parse_date(std::string_view s, const Locale& loc);
 std::optional<Time> parse_time(std::string_view s, const Locale& loc);
 std::optional<DateTime> parse_datetime(std::string_view s, const Locale& loc);
-// The runtime's number test: blanks around, optional sign, digits with one optional point,
-// optional exponent.
+// The runtime's number test: the host's number grammar (host/base/number.h) with blanks and
+// tabs around it.
 std::optional<double> parse_number(std::string_view s);
 
 } // namespace fenqar::host::expr

@@ -1,6 +1,7 @@
 #include "host/datawindow/sql/column_value.h"
 
 #include "host/base/calendar.h"
+#include "host/base/number.h"
 #include "host/base/text.h"
 #include "host/datawindow/expr/calendar.h"
 
@@ -241,16 +242,7 @@ std::string number_text(double v) {
 }
 
 std::optional<double> parse_number_text(std::string_view text) {
-    std::string_view s = trim_white(text);
-    if (!s.empty() && s.front() == '+') s.remove_prefix(1);
-    if (s.empty()) return std::nullopt;
-    // from_chars would also read "inf" and "nan", which no database number is.
-    char first = s.front() == '-' && s.size() > 1 ? s[1] : s.front();
-    if (!(first >= '0' && first <= '9') && first != '.') return std::nullopt;
-    double v = 0;
-    auto [p, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
-    if (ec != std::errc() || p != s.data() + s.size()) return std::nullopt;
-    return v;
+    return base::parse_number(trim_white(text));
 }
 
 std::string iso_text(const Date& d) {

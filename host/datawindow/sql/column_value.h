@@ -49,6 +49,8 @@ std::string iso_text(const DateTime& dt);
 std::optional<Date> parse_iso_date(std::string_view text);         // a date-time gives its date
 std::optional<Time> parse_iso_time(std::string_view text);         // a date-time gives its time
 std::optional<DateTime> parse_iso_datetime(std::string_view text); // a date alone is at midnight
+// The host's number grammar (host/base/number.h) with white space and line breaks around it,
+// as stored texts have them.
 std::optional<double> parse_number_text(std::string_view text);
 // Shortest text that reads back exactly: "12", "0.5".
 std::string number_text(double v);
