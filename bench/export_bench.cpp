@@ -4,6 +4,7 @@
 // straight through libxlsxwriter. Every run is a child process of its own, so that each peak
 // resident set is its own. Prints the time and memory ratios, the scaling from 10,000 to 100,000
 // rows, the .xls figures and where the export's time goes.
+#include "fenqar/front/n_fenqar_main.h"
 #include "fenqar/front/n_fenqar_progress.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
@@ -406,10 +407,20 @@ int run_export_steps(const std::string& db_file, const std::string& file, long r
     return saved == 1 ? 0 : 5;
 }
 
-int run_export(const std::string& db_file, const std::string& file, long rows, bool xls,
-               FILE* out) {
+// A user's export: the report retrieved, then of_mirvolt with the default options.
+int run_export(const std::string& db_file, const std::string& file, long rows, bool xls) {
+    host::DataStore ds;
+    if (retrieve(ds, db_file, rows) != rows) return 2;
+    // An earlier run's file would raise the overwrite question.
+    unlink(file.c_str());
+    n_fenqar_main main;
+    main.of_settype2007(!xls);
+    return main.of_mirvolt(&ds, file) == 1 ? 0 : 3;
+}
+
+int run_phases(const std::string& db_file, const std::string& file, long rows, FILE* out) {
     Phases p;
-    int rc = run_export_steps(db_file, file, rows, xls, p);
+    int rc = run_export_steps(db_file, file, rows, false, p);
     std::fprintf(out, "%f %f %f %f", p.retrieval, p.model, p.output, p.save);
     return rc;
 }
@@ -436,12 +447,11 @@ int main(int argc, char** argv) {
     const std::string xls_file = (dir / "export.xls").string();
 
     Measure base = best_of(times, [&](FILE*) { return run_baseline(db, base_file, kRows); });
-    Measure big =
-        best_of(times, [&](FILE* o) { return run_export(db, export_file, kRows, false, o); });
+    Measure big = best_of(times, [&](FILE*) { return run_export(db, export_file, kRows, false); });
     Measure small =
-        best_of(times, [&](FILE* o) { return run_export(db, export_file, kSmallRows, false, o); });
-    Measure old =
-        best_of(times, [&](FILE* o) { return run_export(db, xls_file, kXlsRows, true, o); });
+        best_of(times, [&](FILE*) { return run_export(db, export_file, kSmallRows, false); });
+    Measure old = best_of(times, [&](FILE*) { return run_export(db, xls_file, kXlsRows, true); });
+    Measure steps = in_child([&](FILE* o) { return run_phases(db, export_file, kRows, o); });
 
     std::printf("export: grouped report of %ld rows, 10 columns, best of %d\n", kRows, times);
     print_line("baseline (SQLite + libxlsxwriter)", base);
@@ -454,7 +464,7 @@ int main(int argc, char** argv) {
     print_line("export (.xls), 50,000 rows", old);
 
     Phases p;
-    if (std::sscanf(big.said.c_str(), "%lf %lf %lf %lf", &p.retrieval, &p.model, &p.output,
+    if (std::sscanf(steps.said.c_str(), "%lf %lf %lf %lf", &p.retrieval, &p.model, &p.output,
                     &p.save) == 4) {
         double all = p.retrieval + p.model + p.output + p.save;
         if (all > 0)
