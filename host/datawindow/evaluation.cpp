@@ -135,7 +135,9 @@ Value ReportContext::item(const expr::Field& f, long row) const {
     if (d == nullptr) return Value();
     const int saved = band_level_;
     band_level_ = band_level(*d);
-    expr::Evaluation ev = expr::evaluate(compiled(text_of(d->find("expression"))), *this, row);
+    const expr::Expression& e = compiled(text_of(d->find("expression")));
+    if (!e.valid() && e.status() == expr::Status::syntax_error) broken_compute_ = true;
+    expr::Evaluation ev = expr::evaluate(e, *this, row);
     band_level_ = saved;
     return ev.ok() ? ev.value : Value();
 }
@@ -303,9 +305,13 @@ expr::Evaluation ReportObject::evaluate(std::string_view expression, long row) c
     // Forget old texts only between outermost evaluations: inner ones run on them.
     thread_local int depth = 0;
     if (depth == 0 && context_->compiled_count() > detail::max_compiled) context_->clear();
+    if (depth == 0) context_->take_broken_compute();
     ++depth;
     expr::Evaluation ev = expr::evaluate(context_->compiled(expression), *context_, row);
     --depth;
+    // A computed field that does not parse makes what reads it fail as that text itself would.
+    if (depth == 0 && context_->take_broken_compute() && ev.ok())
+        ev = expr::Evaluation{expr::Status::syntax_error, Value()};
     return ev;
 }
 

@@ -30,6 +30,43 @@ bool is_object_declaration(const Declaration& d) {
     return d.find("band") != nullptr; // a kind of object a later painter added
 }
 
+namespace {
+
+// What Create refuses in text that parses: no report declaration at all (an empty or blank
+// text), or a keyword that no painter writes (a mistyped `txet(`).
+std::optional<SyntaxError> definition_fault(const Definition& def) {
+    static const std::set<std::string, std::less<>> kKnown = {
+        "text",       "column",       "compute",
+        "line",       "rectangle",    "roundrectangle",
+        "ellipse",    "oval",         "bitmap",
+        "report",     "graph",        "groupbox",
+        "button",     "ole",          "tableblob",
+        "inkpicture", "animation",    "webbrowser",
+        "datawindow", "header",       "summary",
+        "footer",     "detail",       "table",
+        "group",      "sparse",       "crosstab",
+        "data",       "htmltable",    "htmlgen",
+        "xhtmlgen",   "export.xml",   "import.xml",
+        "export.pdf", "export.xhtml", "cssgen",
+        "xsltgen",    "jsgen",        "netscapelayers",
+        "style",      "title",        "label",
+        "tree",       "richtext",     "pbselect"};
+    bool report = false;
+    for (const Declaration& d : def.declarations) {
+        const std::string k = d.kind();
+        if (k == "datawindow") report = true;
+        if (kKnown.contains(k) || k.starts_with("header[") || k.starts_with("trailer")) continue;
+        return SyntaxError{"unknown keyword '" + d.keyword + "'", d.pos.line, d.pos.column};
+    }
+    if (!report) {
+        const int line = def.declarations.empty() ? 1 : def.declarations.front().pos.line;
+        return SyntaxError{"no datawindow(...) declaration: not a report definition", line, 1};
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 std::string text_of(const SyntaxValue* v) {
     if (v == nullptr) return {};
     return v->is_list() ? write_value(*v) : v->text;
@@ -47,6 +84,12 @@ ReportObject::~ReportObject() = default;
 int ReportObject::create(std::string_view syntax, std::string* error) {
     SyntaxError err;
     auto def = parse_definition(syntax, err);
+    if (def) {
+        if (auto fault = detail::definition_fault(*def)) {
+            err = *fault;
+            def.reset();
+        }
+    }
     if (!def) {
         if (error) *error = err.text();
         return -1;

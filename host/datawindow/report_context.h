@@ -25,6 +25,13 @@ public:
     // Forgets compiled expressions and group breaks (the definition changed).
     void clear();
     std::size_t compiled_count() const { return compiled_.size(); }
+    // Whether a computed field whose expression does not parse was read since the last reset:
+    // what reads it cannot be evaluated either.
+    bool take_broken_compute() const {
+        const bool was = broken_compute_;
+        broken_compute_ = false;
+        return was;
+    }
 
     // Group breaks: starts[level - 1] holds the first row of every group of that level.
     const std::vector<std::vector<long>>& group_starts() const;
@@ -58,6 +65,7 @@ private:
     mutable uint64_t groups_version_ = 0;
     mutable bool computing_groups_ = false; // a group key that asks for groups itself
     mutable int band_level_ = 0;            // group level of the computed field being evaluated
+    mutable bool broken_compute_ = false;
 };
 
 } // namespace fenqar::host::detail
