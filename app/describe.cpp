@@ -1,145 +1,109 @@
 #include "app/describe.h"
 
-#include "host/datawindow/encoding.h"
-#include "host/datawindow/library.h"
-#include "host/datawindow/report.h"
-#include "host/datawindow/sql/database.h"
+#include "app/loader.h"
+#include "app/options.h"
 
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace fenqar::app {
 
 namespace {
 
-const char kUsage[] =
-    "Usage: fenqar describe [--db FILE] [--arg VALUE]... [--import FILE]... DEFINITION "
-    "[REQUEST...]\n"
-    "  --db FILE       connect to the SQLite database FILE and retrieve the report first\n"
-    "  --arg VALUE     a retrieval argument, in the order the definition declares them\n"
-    "  --import FILE   import tab-separated rows from FILE (after retrieving)\n";
+enum Option { help, db, arg, import };
 
-bool read_file(const std::string& path, std::string& text) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return true;
+const std::vector<OptionSpec> options = {
+    {"help", 'h', false, help},
+    {"db", 0, true, db},
+    {"arg", 0, true, arg},
+    {"import", 0, true, import},
+};
+
+void usage(std::FILE* to) {
+    std::fputs(
+        "Usage: fenqar describe [OPTIONS] DEFINITION [REQUEST...]\n"
+        "\n"
+        "Loads a report definition (.srd, as the report painter exports it), retrieves and\n"
+        "imports its rows when asked, and prints the report runtime's answer to each Describe\n"
+        "request, one per line (\"!\" for what does not exist, \"?\" for what has no value).\n"
+        "\n"
+        "Options (anywhere on the line; \"--\" ends them):\n"
+        "  --db=FILE       connect to the SQLite database FILE and retrieve the report; a\n"
+        "                  missing NAME.db is built only from the NAME.sql beside it (as\n"
+        "                  examples/sales.db from examples/sales.sql)\n"
+        "  --arg=VALUE     a retrieval argument, in the order the definition declares them\n"
+        "                  (needs --db; every declared argument must be given)\n"
+        "  --import=FILE   import tab-separated rows from FILE, after retrieving\n"
+        "  -h, --help      show this text and exit\n"
+        "\n",
+        to);
+    std::fputs(argument_forms_help, to);
+    std::fputs("\nExit codes: 0 answered, 1 the definition, the database, the retrieval or the\n"
+               "rows failed, 2 wrong usage or retrieval arguments.\n",
+               to);
 }
 
 } // namespace
 
 int describe_command(int argc, char** argv) {
-    std::vector<std::string> imports, args;
-    std::string db;
-    std::vector<std::string_view> rest;
-    for (int i = 1; i < argc; ++i) {
-        std::string_view a = argv[i];
-        // Options come before the requests: right before or after the definition.
-        if ((a == "--import" || a == "--db" || a == "--arg") && rest.size() <= 1) {
-            if (i + 1 >= argc) {
-                std::fputs(kUsage, stderr);
-                return 2;
-            }
-            std::string v = argv[++i];
-            if (a == "--import")
-                imports.push_back(std::move(v));
-            else if (a == "--arg")
-                args.push_back(std::move(v));
-            else
-                db = std::move(v);
-            continue;
-        }
-        if (a.starts_with("--") && rest.size() <= 1) {
-            std::fprintf(stderr, "fenqar: unknown option '%s'\n%s", argv[i], kUsage);
-            return 2;
-        }
-        rest.push_back(a);
-    }
-    if (rest.empty() || (db.empty() && !args.empty())) {
-        if (!rest.empty()) std::fputs("fenqar: --arg needs --db\n", stderr);
-        std::fputs(kUsage, stderr);
+    ParsedArgs parsed = parse_options(argc, argv, 1, options);
+    if (!parsed.error.empty()) {
+        std::fprintf(stderr, "fenqar describe: %s\n", parsed.error.c_str());
+        std::fputs("Try 'fenqar describe --help'.\n", stderr);
         return 2;
     }
-    std::filesystem::path file{std::string(rest[0])};
-    std::string text, error;
-    if (!host::read_definition_file(file, text, error)) {
-        std::fprintf(stderr, "fenqar: %s\n", error.c_str());
-        return 1;
-    }
-    // Definitions that the report names (nested reports) sit beside it.
-    auto folder = file.parent_path();
-    host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
-    host::DataStore report;
-    if (report.create(text, &error) != 1) {
-        std::fprintf(stderr, "fenqar: %s: %s\n", file.string().c_str(), error.c_str());
-        return 1;
-    }
-    if (!db.empty()) {
-        if (args.size() > host::sql::max_retrieve_arguments) {
-            std::fputs("fenqar: at most 20 retrieval arguments\n", stderr);
-            return 2;
-        }
-        // The bundled examples build their database from its SQL text on first use.
-        std::error_code ec;
-        auto sql_file = (folder.empty() ? std::filesystem::path(".") : folder) / "sales.sql";
-        if (!std::filesystem::exists(db, ec) && std::filesystem::exists(sql_file, ec) &&
-            !host::sql::ensure_database(sql_file, db, &error)) {
-            std::fprintf(stderr, "fenqar: %s\n", error.c_str());
-            return 1;
-        }
-        host::sql::Transaction& sqlca = host::SQLCA();
-        sqlca.DBMS = "SQLite";
-        sqlca.Database = db;
-        if (sqlca.Connect() != 0) {
-            std::fprintf(stderr, "fenqar: %s\n", sqlca.SQLErrText.c_str());
-            return 1;
-        }
-        const auto& defs = report.argument_definitions();
-        std::vector<host::sql::Argument> values;
-        for (std::size_t i = 0; i < args.size(); ++i) {
-            const std::string type = i < defs.size() ? defs[i].type : "string";
-            auto v = host::sql::argument_value(host::Value(args[i]), type);
-            if (!v) {
-                std::fprintf(stderr, "fenqar: argument %zu ('%s') is no %s\n", i + 1,
-                             args[i].c_str(), type.c_str());
-                return 2;
+    DefinitionSpec spec;
+    std::string database;
+    std::vector<std::string> requests;
+    bool have_definition = false;
+    for (const ParsedArg& p : parsed.items) {
+        switch (p.id) {
+        case help:
+            usage(stdout);
+            return 0;
+        case db:
+            database = p.value;
+            break;
+        case arg:
+            spec.args.push_back(p.value);
+            break;
+        case import:
+            spec.imports.push_back(p.value);
+            break;
+        default:
+            if (!have_definition) {
+                spec.path = p.value;
+                have_definition = true;
+            } else {
+                requests.push_back(p.value);
             }
-            values.emplace_back(std::move(*v));
-        }
-        // The database's own message goes to standard error, not to a message box.
-        std::string db_message;
-        report.define_event("dberror", [&](host::ui::EventArgs& a) -> long {
-            if (auto* t = a.size() > 1 ? a[1].get<std::string>() : nullptr) db_message = *t;
-            return 1;
-        });
-        report.set_trans_object(&sqlca);
-        if (report.retrieve_with(std::move(values)) < 0) {
-            std::fprintf(stderr, "fenqar: %s: %s\n", file.string().c_str(), db_message.c_str());
-            return 1;
         }
     }
-    for (const std::string& path : imports) {
-        std::string rows;
-        if (!read_file(path, rows)) {
-            std::fprintf(stderr, "fenqar: cannot open '%s'\n", path.c_str());
-            return 1;
-        }
-        long n = report.import_string(rows);
-        if (n < 0) {
-            std::fprintf(stderr, "fenqar: %s: the rows do not fit the report (%ld)\n", path.c_str(),
-                         n);
-            return 1;
+    if (!have_definition) {
+        std::fputs("fenqar describe: no DEFINITION given\n", stderr);
+        std::fputs("Try 'fenqar describe --help'.\n", stderr);
+        return 2;
+    }
+    if (database.empty() && !spec.args.empty()) {
+        std::fputs("fenqar describe: --arg needs --db\n", stderr);
+        return 2;
+    }
+    if (!database.empty()) {
+        LoadResult c = connect_database(database);
+        if (!c.ok()) {
+            std::fprintf(stderr, "fenqar: %s\n", c.message.c_str());
+            return c.code;
         }
     }
-    for (std::size_t i = 1; i < rest.size(); ++i) {
-        std::string answer = report.describe(rest[i]);
+    host::DataStore report;
+    LoadResult r = load_report(report, spec, !database.empty());
+    if (!r.ok()) {
+        std::fprintf(stderr, "fenqar: %s\n", r.message.c_str());
+        return r.code;
+    }
+    for (const std::string& request : requests) {
+        std::string answer = report.describe(request);
         std::fwrite(answer.data(), 1, answer.size(), stdout);
         std::fputc('\n', stdout);
     }
@@ -153,5 +117,9 @@ int describe_command(int argc, char** argv) {
 // process (text measurement opens it); that is no leak of ours.
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
     return "leak:libfontconfig.so\n";
+}
+// The program's error output is part of its interface: no report of suppressed leaks on it.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+    return "print_suppressions=0";
 }
 #endif

@@ -87,8 +87,10 @@ std::string lines_of(const std::string& text) {
 } // namespace
 
 TerminalFront::TerminalFront(TerminalOptions options) : options_(options) {
-    status_ = isatty(options_.output_fd) == 1;
+    const bool output_terminal = isatty(options_.output_fd) == 1;
     keys_ = isatty(options_.input_fd) == 1;
+    status_ = output_terminal && options_.status_line;
+    ask_ = output_terminal && keys_;
 }
 
 TerminalFront::~TerminalFront() {
@@ -200,17 +202,22 @@ void TerminalFront::window_closed(Window&) {
     if (--windows_ == 0) end_keys();
 }
 
+Input TerminalFront::interrupt_input() {
+    interrupt_asks_ = true;
+    return Input{Input::Kind::cancel, {}};
+}
+
 std::optional<Input> TerminalFront::read_keys(int timeout_ms) {
-    if (take_interrupt()) return Input{Input::Kind::cancel, {}};
+    if (take_interrupt()) return interrupt_input();
     if (!raw_) return std::nullopt;
     pollfd p{options_.input_fd, POLLIN, 0};
     if (poll(&p, 1, timeout_ms) <= 0 || (p.revents & POLLIN) == 0) {
-        if (take_interrupt()) return Input{Input::Kind::cancel, {}};
+        if (take_interrupt()) return interrupt_input();
         return std::nullopt;
     }
     char buffer[64];
     ssize_t n = read(options_.input_fd, buffer, sizeof buffer);
-    if (take_interrupt()) return Input{Input::Kind::cancel, {}};
+    if (take_interrupt()) return interrupt_input();
     // A lone Esc; a longer run starting with Esc is a key's escape sequence.
     if (n == 1 && buffer[0] == '\x1b') return Input{Input::Kind::cancel, {}};
     return std::nullopt;
@@ -218,6 +225,7 @@ std::optional<Input> TerminalFront::read_keys(int timeout_ms) {
 
 std::vector<Input> TerminalFront::poll_input(Window* top) {
     std::vector<Input> inputs;
+    interrupt_asks_ = false;
     if (std::optional<Input> input = read_keys(0)) inputs.push_back(*input);
     draw(top, false);
     return inputs;
@@ -225,7 +233,11 @@ std::vector<Input> TerminalFront::poll_input(Window* top) {
 
 std::optional<Input> TerminalFront::wait_input(Window& top) {
     draw(&top, true);
-    if (!raw_) return take_interrupt() ? std::optional<Input>(Input{}) : std::nullopt;
+    interrupt_asks_ = false;
+    if (!raw_) {
+        interrupt_asks_ = take_interrupt();
+        return interrupt_asks_ ? std::optional<Input>(Input{}) : std::nullopt;
+    }
     while (true) {
         if (std::optional<Input> input = read_keys(200)) return input;
         if (!top.IsOpen()) return std::nullopt;
@@ -302,13 +314,15 @@ int TerminalFront::message_box(const MessageBoxRequest& box) {
     write(text);
     int answer = 1;
     if (box.buttons != Button::OK) {
-        if (keys_) {
+        if (ask_) {
             answer = ask(box);
         } else {
-            answer = policy_answer(box.buttons, options_.assume_yes);
+            // The question a Ctrl-C raised is answered by that Ctrl-C.
+            answer = policy_answer(box.buttons, options_.assume_yes || interrupt_asks_);
             write(button_captions(box.buttons)[static_cast<size_t>(answer - 1)] + "\n");
         }
     }
+    interrupt_asks_ = false;
     return answer;
 }
 

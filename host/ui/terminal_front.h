@@ -1,7 +1,9 @@
 // The front of the command line: a window shows as one status line on the error output when
-// that is a terminal; Esc (when the input is a terminal) and Ctrl-C press the top window's
-// Cancel; message boxes are printed, and a question is answered from the terminal or, without
-// one, by the policy the command line gives (No unless it says yes).
+// that is a terminal (unless switched off); Esc (when the input is a terminal) and Ctrl-C press
+// the top window's Cancel; message boxes are printed on the error output, and a question is
+// asked when both the input and the error output are terminals. Without them the policy the
+// command line gives answers (No unless it says yes), except the question a Ctrl-C raised:
+// the Ctrl-C itself answers Yes, so that an export can always be stopped.
 #pragma once
 
 #include "host/ui/front.h"
@@ -17,6 +19,7 @@ struct TerminalOptions {
     bool assume_yes = false; // the answer to questions when there is no terminal to ask
     int input_fd = 0;
     int output_fd = 2;
+    bool status_line = true; // false: windows draw nothing (Esc and Ctrl-C still work)
 };
 
 class TerminalFront : public Front {
@@ -45,11 +48,14 @@ private:
     void clear_line();
     void write(const std::string& text);
     std::optional<Input> read_keys(int timeout_ms);
+    Input interrupt_input();
     int ask(const MessageBoxRequest& box);
 
     TerminalOptions options_;
-    bool status_ = false; // the error output is a terminal
+    bool status_ = false; // a status line is drawn: wanted, and the error output is a terminal
+    bool ask_ = false;    // questions are asked: the input and the error output are terminals
     bool keys_ = false;   // the input is a terminal
+    bool interrupt_asks_ = false; // the input being delivered is a Ctrl-C
     int windows_ = 0;
     bool raw_ = false;
     bool handler_ = false;

@@ -88,6 +88,8 @@ TEST(DatawindowDescribeCommand, RetrievesTheExamplesFromTheirDatabase) {
     const std::string fenqar = (bin_dir() / "fenqar").string();
     const std::string db = (dir / "sales.db").string();
     auto example = [](const char* name) { return (source_dir() / "examples" / name).string(); };
+    // A missing database is built from the sales.sql beside it.
+    std::filesystem::copy_file(source_dir() / "examples" / "sales.sql", dir / "sales.sql");
 
     auto r = run({fenqar, "describe", "--db", db, "--arg", "A", "--arg", "2020-01-01",
                   example("d_employee_by_dept.srd"), "Evaluate('rowcount()',0)",
@@ -124,8 +126,8 @@ TEST(DatawindowDescribeCommand, RetrievesTheExamplesFromTheirDatabase) {
 
 TEST(DatawindowDescribeCommand, ReportsAFailingStatement) {
     fenqar::test::TempDir dir;
-    const std::string db = (dir / "test.db").string();
-    // A sales.sql beside the definition builds the missing database.
+    const std::string db = (dir / "sales.db").string();
+    // The sales.sql beside the database builds it when it is missing.
     { std::ofstream(dir / "sales.sql") << "CREATE TABLE t (a INTEGER);\n"; }
     {
         std::ofstream(dir / "d_bad.srd") << "release 9;\ndatawindow(processing=0 )\n"

@@ -1,0 +1,147 @@
+#include "app/loader.h"
+
+#include "host/datawindow/encoding.h"
+#include "host/datawindow/library.h"
+#include "host/datawindow/sql/database.h"
+#include "host/datawindow/sql/statement.h"
+#include "host/datawindow/sql/transaction.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace fenqar::app {
+
+namespace fs = std::filesystem;
+
+const char* const argument_forms_help =
+    "Retrieval arguments take the type the definition declares: a number as 42, -3.5 or 1e3;\n"
+    "a date as 2024-03-31 (or 2024/03/31); a time as 13:45, 13:45:30 or 13:45:30.250; a\n"
+    "datetime as 2024-03-31 13:45:30 (or with T between date and time); a string as it is.\n";
+
+namespace {
+
+LoadResult failure(int code, std::string message) {
+    return LoadResult{code, std::move(message)};
+}
+
+bool read_text(const fs::path& path, std::string& text) {
+    std::error_code ec;
+    if (fs::is_directory(path, ec)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream s;
+    s << in.rdbuf();
+    text = s.str();
+    return !in.bad();
+}
+
+// The meaning of ImportString's codes.
+std::string import_fault(long code) {
+    switch (code) {
+    case -1:
+        return "it holds no row";
+    case -4:
+        return "a value does not convert to its column's type";
+    default:
+        return "the rows do not fit the report (code " + std::to_string(code) + ")";
+    }
+}
+
+// The first line of `rows` that the report cannot take on its own: 0 when none can be named.
+long failing_line(const std::string& definition, const std::string& rows) {
+    std::istringstream in(rows);
+    std::string line;
+    for (long n = 1; std::getline(in, line); ++n) {
+        if (line.empty() || line == "\r") continue;
+        host::DataStore scratch;
+        if (scratch.create(definition) != 1) return 0;
+        if (scratch.import_string(line) < 0) return n;
+    }
+    return 0;
+}
+
+} // namespace
+
+LoadResult connect_database(const std::string& db) {
+    std::error_code ec;
+    const fs::path file{db};
+    if (!fs::exists(file, ec)) {
+        fs::path folder = file.parent_path();
+        if (folder.empty()) folder = ".";
+        // Only NAME.db beside its NAME.sql is built: a mistyped name is an error, not a new
+        // database.
+        fs::path sql = file;
+        sql.replace_extension(".sql");
+        if (!fs::is_directory(folder, ec))
+            return failure(1, "cannot open database '" + db + "': its folder does not exist");
+        if (file.extension() != ".db" || !fs::is_regular_file(sql, ec))
+            return failure(1, "cannot open database '" + db + "': no such file");
+        std::string error;
+        if (!host::sql::ensure_database(sql, file, &error)) return failure(1, error);
+    }
+    if (!fs::is_regular_file(file, ec))
+        return failure(1, "cannot open database '" + db + "': it is no file");
+    host::sql::Transaction& sqlca = host::SQLCA();
+    sqlca.DBMS = "SQLite";
+    sqlca.Database = db;
+    if (sqlca.Connect() != 0) return failure(1, db + ": " + sqlca.SQLErrText);
+    return {};
+}
+
+LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, bool retrieve) {
+    const fs::path file{spec.path};
+    std::string text, error;
+    if (!host::read_definition_file(file, text, error)) return failure(1, error);
+    // Definitions that the report names (nested reports) sit beside it.
+    const fs::path folder = file.parent_path();
+    host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
+    if (report.create(text, &error) != 1) return failure(1, spec.path + ": " + error);
+
+    if (retrieve) {
+        const auto& defs = report.argument_definitions();
+        if (spec.args.size() > defs.size())
+            return failure(2, spec.path + ": the report takes " + std::to_string(defs.size()) +
+                                  " retrieval argument" + (defs.size() == 1 ? "" : "s") + ", " +
+                                  std::to_string(spec.args.size()) + " given");
+        if (spec.args.size() < defs.size()) {
+            const auto& missing = defs[spec.args.size()];
+            return failure(2, spec.path + ": retrieval argument " +
+                                  std::to_string(spec.args.size() + 1) + " (" + missing.name +
+                                  ", " + missing.type + ") is missing: give it with --arg");
+        }
+        std::vector<host::sql::Argument> values;
+        for (size_t i = 0; i < spec.args.size(); ++i) {
+            auto v = host::sql::argument_value(host::Value(spec.args[i]), defs[i].type);
+            if (!v)
+                return failure(2, spec.path + ": argument " + std::to_string(i + 1) + " ('" +
+                                      spec.args[i] + "') is no " + defs[i].type);
+            values.emplace_back(std::move(*v));
+        }
+        // The database's own message goes to standard error, not to a message box.
+        std::string db_message;
+        report.define_event("dberror", [&db_message](host::ui::EventArgs& a) -> long {
+            if (auto* t = a.size() > 1 ? a[1].get<std::string>() : nullptr) db_message = *t;
+            return 1;
+        });
+        report.set_trans_object(&host::SQLCA());
+        const long rows = report.retrieve_with(std::move(values));
+        report.define_event("dberror", nullptr);
+        if (rows < 0) return failure(1, spec.path + ": " + db_message);
+    }
+
+    for (const std::string& path : spec.imports) {
+        std::string rows;
+        if (!read_text(path, rows)) return failure(1, "cannot open '" + path + "'");
+        const long n = report.import_string(rows);
+        if (n < 0) {
+            const long line = n == -4 ? failing_line(text, rows) : 0;
+            return failure(1, path + (line > 0 ? ": line " + std::to_string(line) : "") + ": " +
+                                  import_fault(n));
+        }
+    }
+    return {};
+}
+
+} // namespace fenqar::app
