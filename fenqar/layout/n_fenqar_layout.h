@@ -115,11 +115,12 @@ public:
 
     // --- pasting through the spreadsheet application ----------------------------------------
     // 1 done (also with nothing queued), -1 when something is queued and an argument is unusable.
-    int of_writepictures(host::OLEObject& ole_excel, host::OLEObject& ole_sheet,
-                         n_fenqar_progress& anv_progress);
+    int of_writepictures(host::automation::OLEObject& ole_excel,
+                         host::automation::OLEObject& ole_sheet, n_fenqar_progress& anv_progress);
 
 private:
     void sort_columns();
+    int copy_graph(ustr_graph& graph, n_fenqar_progress& anv_progress);
 
     bool ib_nested = false;
     long il_rowcount = 0;

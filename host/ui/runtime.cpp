@@ -77,9 +77,10 @@ int round_div(int64_t a, int64_t b) {
     return static_cast<int>(q);
 }
 
-int32_t screen_dpi() {
+// The screen's resolution along one axis (LOGPIXELSX or LOGPIXELSY).
+int32_t screen_dpi(int32_t axis) {
     win32::HDC dc = win32::GetDC(0);
-    int32_t dpi = win32::GetDeviceCaps(dc, win32::LOGPIXELSX);
+    int32_t dpi = win32::GetDeviceCaps(dc, axis);
     win32::ReleaseDC(0, dc);
     return dpi > 0 ? dpi : 96;
 }
@@ -391,24 +392,22 @@ bool FileWritable(std::string_view path) {
 }
 
 int PixelsToUnits(int pixels, ConvertType type) {
-    const int64_t dpi = screen_dpi();
     switch (type) {
     case ConvertType::XPixelsToUnits:
-        return round_div(int64_t{pixels} * 3072, 7 * dpi);
+        return round_div(int64_t{pixels} * 3072, 7 * int64_t{screen_dpi(win32::LOGPIXELSX)});
     case ConvertType::YPixelsToUnits:
-        return round_div(int64_t{pixels} * 384, dpi);
+        return round_div(int64_t{pixels} * 384, int64_t{screen_dpi(win32::LOGPIXELSY)});
     default:
         return -1;
     }
 }
 
 int UnitsToPixels(int units, ConvertType type) {
-    const int64_t dpi = screen_dpi();
     switch (type) {
     case ConvertType::XUnitsToPixels:
-        return round_div(int64_t{units} * 7 * dpi, 3072);
+        return round_div(int64_t{units} * 7 * screen_dpi(win32::LOGPIXELSX), 3072);
     case ConvertType::YUnitsToPixels:
-        return round_div(int64_t{units} * dpi, 384);
+        return round_div(int64_t{units} * screen_dpi(win32::LOGPIXELSY), 384);
     default:
         return -1;
     }

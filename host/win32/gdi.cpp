@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,15 +42,34 @@ using detail::DeviceContext;
 using detail::Font;
 using detail::handles;
 
-int32_t screen_dpi() {
+struct ScreenDpi {
+    int32_t x = 96, y = 96;
+};
+
+// One whole number from 24 to 1200; nullopt for anything else.
+std::optional<int32_t> dpi_value(const char* first, const char* last) {
+    int32_t value = 0;
+    auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last || first == last || value < 24 || value > 1200)
+        return std::nullopt;
+    return value;
+}
+
+// FENQAR_DPI: one resolution for both axes ("120"), or the horizontal and the vertical one
+// ("120,96"); 96 for both otherwise.
+ScreenDpi screen_dpi() {
     const char* setting = std::getenv("FENQAR_DPI");
-    if (setting != nullptr && *setting != '\0') {
-        char* end = nullptr;
-        long value = std::strtol(setting, &end, 10);
-        if (end != nullptr && *end == '\0' && value >= 24 && value <= 1200)
-            return static_cast<int32_t>(value);
+    if (setting == nullptr || *setting == '\0') return {};
+    const char* end = setting + std::strlen(setting);
+    const char* comma = std::find(setting, end, ',');
+    if (comma == end) {
+        if (auto v = dpi_value(setting, end)) return {*v, *v};
+        return {};
     }
-    return 96;
+    auto x = dpi_value(setting, comma);
+    auto y = dpi_value(comma + 1, end);
+    if (x && y) return {*x, *y};
+    return {};
 }
 
 HFONT create_font(int32_t height, int32_t weight, DWORD italic, DWORD char_set,
@@ -253,8 +275,9 @@ int32_t GetDeviceCaps(HDC dc, int32_t index) {
     }
     switch (index) {
     case LOGPIXELSX:
+        return screen_dpi().x;
     case LOGPIXELSY:
-        return screen_dpi();
+        return screen_dpi().y;
     case HORZRES:
         return 1920;
     case VERTRES:

@@ -112,8 +112,9 @@ int32_t GetLocaleInfoW(LCID locale, LCTYPE type, char* buffer, int32_t size);
 
 // --- user32 and gdi32 ----------------------------------------------------------------------
 
-// Any window gives a context of the screen. The resolution is 96 pixels per inch unless the
-// setting FENQAR_DPI holds a whole number from 24 to 1200.
+// Any window gives a context of the screen. The resolution is 96 pixels per inch on both axes
+// unless the setting FENQAR_DPI holds a whole number from 24 to 1200 (both axes) or two of
+// them separated by a comma (horizontal, vertical: "120,96").
 HDC GetDC(HWND window);
 int32_t ReleaseDC(HWND window, HDC dc);
 HDC CreateCompatibleDC(HDC dc);
