@@ -38,6 +38,8 @@ public:
     static constexpr const char* fenqar_bandcolor = "fenqar_bandcolor";
     static constexpr const char* fenqar_skipborder = "fenqar_skipborder";
     static constexpr const char* fenqar_version = "1.2";
+    // The report kinds TypeOf answers.
+    static constexpr int kind_datastore = 17, kind_datawindow = 18, kind_datawindowchild = 19;
 
     n_fenqar_requestor();
     ~n_fenqar_requestor();
@@ -246,8 +248,6 @@ public:
     void of_setrowsperdetail(int ai_rows) { ii_rows_per_detail = ai_rows < 1 ? 1 : ai_rows; }
 
 private:
-    static constexpr int kind_datastore = 17, kind_datawindow = 18, kind_datawindowchild = 19;
-
     // The bound report, whatever its kind; nullptr without a valid kind or once it is gone.
     host::ReportObject* report() const;
     // Everything a binding builds, except the layout, which only a top binding owns.

@@ -190,16 +190,18 @@ SheetEntry* sheet_or_null(uint32_t h) {
 
 using namespace fenqar::workbook;
 
+// No exception leaves an entry: one that fails (out of memory) answers what it answers for an
+// unknown handle, as if nothing was done.
 extern "C" {
 
-uint32_t AddWorkBookOOXML(void) {
-    return add_workbook(FileKind::xlsx);
+uint32_t AddWorkBookOOXML(void) noexcept try { return add_workbook(FileKind::xlsx); } catch (...) {
+    return 0;
 }
-uint32_t AddWorkBook(void) {
-    return add_workbook(FileKind::xls);
+uint32_t AddWorkBook(void) noexcept try { return add_workbook(FileKind::xls); } catch (...) {
+    return 0;
 }
 
-uint32_t AddWorkSheet(uint32_t workbook, const char* name) {
+uint32_t AddWorkSheet(uint32_t workbook, const char* name) noexcept try {
     BookEntry* be = find_book(workbook);
     if (!be || !name) return 0;
     Sheet* s = be->book->add_sheet(name);
@@ -209,15 +211,19 @@ uint32_t AddWorkSheet(uint32_t workbook, const char* name) {
     reg.sheets[h] = SheetEntry{s, workbook, {}};
     be->sheet_handles.push_back(h);
     return h;
+} catch (...) {
+    return 0;
 }
 
-int16_t SaveWorkBook(uint32_t workbook, const char* file) {
+int16_t SaveWorkBook(uint32_t workbook, const char* file) noexcept try {
     BookEntry* be = find_book(workbook);
     if (!be || !file || !*file) return 0;
     return save_workbook(*be->book, file) ? 1 : 0;
+} catch (...) {
+    return 0;
 }
 
-int16_t DestroyWorkBook(uint32_t workbook) {
+int16_t DestroyWorkBook(uint32_t workbook) noexcept try {
     auto& reg = registry();
     auto it = reg.books.find(workbook);
     if (it == reg.books.end()) return 0;
@@ -232,54 +238,66 @@ int16_t DestroyWorkBook(uint32_t workbook) {
     }
     reg.books.erase(it);
     return 1;
+} catch (...) {
+    return 0;
 }
 
-void SetDefFontName(const char* name) {
+void SetDefFontName(const char* name) noexcept try {
     if (!name || !valid_utf8(name)) return;
     std::string clean = without_controls(name);
     if (!clean.empty()) registry().default_font = clean;
+} catch (...) {
 }
 
-void SetDefFontSize(uint16_t points) {
+void SetDefFontSize(uint16_t points) noexcept try {
     if (points > 0 && points <= 409) registry().default_font_size = points;
+} catch (...) {
 }
 
-void SetProgress(uint32_t) {}
+void SetProgress(uint32_t) noexcept {}
 
-void SetShowGridLines(uint32_t sheet, int32_t show) {
+void SetShowGridLines(uint32_t sheet, int32_t show) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->show_grid_lines = show != 0;
+} catch (...) {
 }
 
-void SetShowZeroValues(uint32_t sheet, int32_t show) {
+void SetShowZeroValues(uint32_t sheet, int32_t show) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->show_zero_values = show != 0;
+} catch (...) {
 }
 
-void SetColumnWidth(uint32_t sheet, int32_t column, uint16_t width) {
+void SetColumnWidth(uint32_t sheet, int32_t column, uint16_t width) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s || column < 1 || column > Sheet::max_cols) return;
     s->sheet->col_widths.emplace_back(column, width);
+} catch (...) {
 }
 
-void SetDefColWidth(uint32_t sheet, uint16_t width) {
+void SetDefColWidth(uint32_t sheet, uint16_t width) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->default_col_width = width;
+} catch (...) {
 }
 
-void SetRowHeight(uint32_t sheet, int32_t row, uint16_t twips) {
+void SetRowHeight(uint32_t sheet, int32_t row, uint16_t twips) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s || row < 1 || row > Sheet::max_rows) return;
     s->sheet->row_heights.emplace_back(row - 1, twips);
+} catch (...) {
 }
 
-void SetDefRowHeight(uint32_t sheet, uint16_t twips) {
+void SetDefRowHeight(uint32_t sheet, uint16_t twips) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->default_row_height = twips;
+} catch (...) {
 }
 
-void MergeCells(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2, int16_t column2) {
+void MergeCells(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2,
+                int16_t column2) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->merge(Range{row1, column1, row2, column2});
+} catch (...) {
 }
 
 void SetBackColor2(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2, int16_t column2,
-                   int32_t c) {
+                   int32_t c) noexcept try {
     SheetEntry* se = sheet_or_null(sheet);
     if (!se) return;
     BookEntry* be = find_book(se->book);
@@ -297,13 +315,15 @@ void SetBackColor2(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2, 
             SetBackColor1(cell_handle(*se, *be, *index), c);
         }
     }
+} catch (...) {
 }
 
-void AddHPageBreak(uint32_t sheet, int32_t row) {
+void AddHPageBreak(uint32_t sheet, int32_t row) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->page_breaks.push_back(row);
+} catch (...) {
 }
 
-void SetMargin(uint32_t sheet, double left, double right, double top, double bottom) {
+void SetMargin(uint32_t sheet, double left, double right, double top, double bottom) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s) return;
     for (double m : {left, right, top, bottom})
@@ -311,32 +331,38 @@ void SetMargin(uint32_t sheet, double left, double right, double top, double bot
     PageSetup& p = s->sheet->page;
     p.margins_set = true;
     p.margin_left = left, p.margin_right = right, p.margin_top = top, p.margin_bottom = bottom;
+} catch (...) {
 }
 
-void SetPaperSize(uint32_t sheet, int16_t code) {
+void SetPaperSize(uint32_t sheet, int16_t code) noexcept try {
     if (auto* s = sheet_or_null(sheet); s && code >= 0 && code <= 118)
         s->sheet->page.paper_size = code;
+} catch (...) {
 }
 
-void SetPrintScale(uint32_t sheet, int16_t percent) {
+void SetPrintScale(uint32_t sheet, int16_t percent) noexcept try {
     if (auto* s = sheet_or_null(sheet); s && percent >= 10 && percent <= 400)
         s->sheet->page.scale = percent;
+} catch (...) {
 }
 
-void SetPrintCopies(uint32_t sheet, int16_t copies) {
+void SetPrintCopies(uint32_t sheet, int16_t copies) noexcept try {
     if (auto* s = sheet_or_null(sheet); s && copies >= 1) s->sheet->page.copies = copies;
+} catch (...) {
 }
 
-void SetOrientation(uint32_t sheet, int16_t code) {
+void SetOrientation(uint32_t sheet, int16_t code) noexcept try {
     if (auto* s = sheet_or_null(sheet); s && code >= 0 && code <= 2)
         s->sheet->page.orientation = code;
+} catch (...) {
 }
 
-void SetPrintColor(uint32_t sheet, int16_t c) {
+void SetPrintColor(uint32_t sheet, int16_t c) noexcept try {
     if (auto* s = sheet_or_null(sheet)) s->sheet->page.black_and_white = c == 0;
+} catch (...) {
 }
 
-void SetRepeatRows(uint32_t sheet, int32_t first, int32_t last) {
+void SetRepeatRows(uint32_t sheet, int32_t first, int32_t last) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s) return;
     if (first < 0 || last <= first || last > Sheet::max_rows) {
@@ -345,9 +371,10 @@ void SetRepeatRows(uint32_t sheet, int32_t first, int32_t last) {
     }
     s->sheet->repeat_row_first = first;
     s->sheet->repeat_row_last = last - 1;
+} catch (...) {
 }
 
-void SetRepeatColumns(uint32_t sheet, int16_t first, int16_t last) {
+void SetRepeatColumns(uint32_t sheet, int16_t first, int16_t last) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s) return;
     if (first < 1 || last < first) {
@@ -356,36 +383,43 @@ void SetRepeatColumns(uint32_t sheet, int16_t first, int16_t last) {
     }
     s->sheet->repeat_col_first = first;
     s->sheet->repeat_col_last = last;
+} catch (...) {
 }
 
-void SetFreeze(uint32_t sheet, int32_t rows, int32_t columns) {
+void SetFreeze(uint32_t sheet, int32_t rows, int32_t columns) noexcept try {
     auto* s = sheet_or_null(sheet);
     if (!s) return;
     s->sheet->freeze_rows = std::clamp(rows, 0, Sheet::max_rows - 1);
     s->sheet->freeze_cols = std::clamp(columns, 0, Sheet::max_cols - 1);
+} catch (...) {
 }
 
-uint32_t GetCell(uint32_t sheet, int32_t row, int16_t column) {
+uint32_t GetCell(uint32_t sheet, int32_t row, int16_t column) noexcept try {
     SheetEntry* se = sheet_or_null(sheet);
     if (!se) return 0;
     auto index = se->sheet->cell_index(row, column);
     if (!index) return 0;
     BookEntry* be = find_book(se->book);
     return be ? cell_handle(*se, *be, *index) : 0;
+} catch (...) {
+    return 0;
 }
 
-int16_t GetXF(uint32_t cell) {
+int16_t GetXF(uint32_t cell) noexcept try {
     CellRef ref = find_cell(cell);
     return ref ? static_cast<int16_t>(static_cast<uint16_t>(ref.cell->xf)) : int16_t{-1};
+} catch (...) {
+    return -1;
 }
 
-void SetXF(uint32_t cell, int16_t index) {
+void SetXF(uint32_t cell, int16_t index) noexcept try {
     CellRef ref = find_cell(cell);
     uint32_t xf = static_cast<uint16_t>(index);
     if (ref && xf < ref.book->book->formats().size()) ref.cell->xf = xf;
+} catch (...) {
 }
 
-void SetValueString(uint32_t cell, const char* text) {
+void SetValueString(uint32_t cell, const char* text) noexcept try {
     CellRef ref = find_cell(cell);
     if (!ref) return;
     if (!text) {
@@ -397,9 +431,10 @@ void SetValueString(uint32_t cell, const char* text) {
     ref.cell->text =
         needs_normalising(view) ? pool.intern(normalise_text(view)) : pool.intern(view);
     ref.cell->kind = CellKind::text;
+} catch (...) {
 }
 
-void SetValueDouble(uint32_t cell, double value) {
+void SetValueDouble(uint32_t cell, double value) noexcept try {
     CellRef ref = find_cell(cell);
     if (!ref) return;
     // The file formats have no place for NaN or infinities: such a cell stays empty.
@@ -409,90 +444,104 @@ void SetValueDouble(uint32_t cell, double value) {
     }
     ref.cell->number = value;
     ref.cell->kind = CellKind::number;
+} catch (...) {
 }
 
-void SetFormat(uint32_t cell, const char* number_format) {
+void SetFormat(uint32_t cell, const char* number_format) noexcept try {
     CellRef ref = find_cell(cell);
     if (!ref) return;
     std::string text = number_format ? without_controls(normalise_text(number_format)) : "";
     if (text.empty()) text = "General";
     uint32_t id = ref.book->book->number_formats.intern(text);
     change_format(cell, op_number_format, id, [&](Format& f) { f.number_format = id; });
+} catch (...) {
 }
 
-void SetFontName(uint32_t cell, const char* name) {
+void SetFontName(uint32_t cell, const char* name) noexcept try {
     CellRef ref = find_cell(cell);
     if (!ref || !name || !valid_utf8(name)) return;
     std::string clean = without_controls(name);
     if (clean.empty()) return;
     uint32_t id = ref.book->book->font_names.intern(clean);
     change_format(cell, op_font_name, id, [&](Format& f) { f.font_name = id; });
+} catch (...) {
 }
 
-void SetFontSize(uint32_t cell, int16_t points) {
+void SetFontSize(uint32_t cell, int16_t points) noexcept try {
     if (points < 1 || points > 409) return;
     change_format(cell, op_font_size, static_cast<uint64_t>(points),
                   [&](Format& f) { f.font_size = static_cast<uint16_t>(points); });
+} catch (...) {
 }
 
-void SetFontBold(uint32_t cell, int32_t on) {
+void SetFontBold(uint32_t cell, int32_t on) noexcept try {
     change_format(cell, op_bold, on != 0, [&](Format& f) { f.bold = on != 0; });
+} catch (...) {
 }
 
-void SetFontItalic(uint32_t cell, int32_t on) {
+void SetFontItalic(uint32_t cell, int32_t on) noexcept try {
     change_format(cell, op_italic, on != 0, [&](Format& f) { f.italic = on != 0; });
+} catch (...) {
 }
 
-void SetFontUnderline(uint32_t cell, int32_t on) {
+void SetFontUnderline(uint32_t cell, int32_t on) noexcept try {
     change_format(cell, op_underline, on != 0, [&](Format& f) { f.underline = on != 0; });
+} catch (...) {
 }
 
-void SetFontStrikeout(uint32_t cell, int32_t on) {
+void SetFontStrikeout(uint32_t cell, int32_t on) noexcept try {
     change_format(cell, op_strikeout, on != 0, [&](Format& f) { f.strikeout = on != 0; });
+} catch (...) {
 }
 
-void SetTextWrap(uint32_t cell, int32_t on) {
+void SetTextWrap(uint32_t cell, int32_t on) noexcept try {
     change_format(cell, op_wrap, on != 0, [&](Format& f) { f.wrap = on != 0; });
+} catch (...) {
 }
 
-void SetHAlignment(uint32_t cell, int16_t code) {
+void SetHAlignment(uint32_t cell, int16_t code) noexcept try {
     if (code < 0 || code > 3) return;
     change_format(cell, op_halign, static_cast<uint64_t>(code),
                   [&](Format& f) { f.halign = static_cast<HAlign>(code); });
+} catch (...) {
 }
 
-void SetVAlignment(uint32_t cell, int16_t code) {
+void SetVAlignment(uint32_t cell, int16_t code) noexcept try {
     if (code < 0 || code > 2) return;
     change_format(cell, op_valign, static_cast<uint64_t>(code),
                   [&](Format& f) { f.valign = static_cast<VAlign>(code); });
+} catch (...) {
 }
 
-void SetTextColor(uint32_t cell, int32_t c) {
+void SetTextColor(uint32_t cell, int32_t c) noexcept try {
     Colour v = colour(c);
     change_format(cell, op_text_colour, v, [&](Format& f) {
         f.has_text_colour = true;
         f.text_colour = v;
     });
+} catch (...) {
 }
 
-void SetBackColor1(uint32_t cell, int32_t c) {
+void SetBackColor1(uint32_t cell, int32_t c) noexcept try {
     Colour v = colour(c);
     change_format(cell, op_fill, v, [&](Format& f) {
         f.has_fill = true;
         f.fill = v;
     });
+} catch (...) {
 }
 
-void SetBorder1(uint32_t cell, int16_t style, int32_t c) {
+void SetBorder1(uint32_t cell, int16_t style, int32_t c) noexcept try {
     BorderStyle s = border_style(style);
     Colour v = s == BorderStyle::none ? 0 : colour(c);
     change_format(cell, op_border_all, (uint64_t(s) << 32) | v, [&](Format& f) {
         for (Border& b : f.borders)
             b = Border{s, v};
     });
+} catch (...) {
 }
 
-void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t c) {
+void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t c) noexcept try {
     if (side < 0 || side > 3) return;
     BorderStyle s = border_style(style);
     Colour v = s == BorderStyle::none ? 0 : colour(c);
@@ -500,6 +549,7 @@ void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t c) {
                   [&](Format& f) {
                       f.borders[static_cast<size_t>(side)] = Border{s, v};
                   });
+} catch (...) {
 }
 
 } // extern "C"
