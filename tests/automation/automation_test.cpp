@@ -10,6 +10,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <unistd.h>
 
 namespace fenqar::test {
 namespace {
@@ -38,6 +39,13 @@ std::string png(int w, int h, double r = 0.2, double g = 0.4, double b = 0.8) {
         &out);
     cairo_surface_destroy(s);
     return out;
+}
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
 }
 
 fs::path write_file(const fs::path& p, const std::string& bytes) {
@@ -189,6 +197,78 @@ TEST(SpreadsheetServer, PlacesPicturesAndAPastedImageInAnXlsx) {
     EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
     EXPECT_EQ(wb["sheets"][1]["pictures"].size(), 0u);
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row"); // the data stays
+}
+
+TEST(SpreadsheetServer, VisibleHandsTheFileToTheDesktopsOpenerWithoutAShell) {
+    TempDir dir;
+    fs::path file = write_book(dir / "shown; touch injected.xlsx", true);
+    fs::path record = dir / "record.txt";
+    fs::path recorder = write_file(dir / "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
+                                                      record.string() + ".tmp\"\nmv \"" +
+                                                      record.string() + ".tmp\" \"" +
+                                                      record.string() + "\"\n");
+    fs::permissions(recorder, fs::perms::owner_all);
+    ScopedEnv opener("FENQAR_DESKTOP_OPENER", recorder.c_str());
+    {
+        OLEObject ole;
+        ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+        ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+        ASSERT_TRUE(ole.get("activewindow").set("windowstate", -4137).ok());
+        EXPECT_EQ(num(ole.get("activewindow").get("windowstate")), -4137);
+        EXPECT_EQ(ole.get("activewindow").set("windowstate", 7).status(), OleStatus::bad_arguments);
+        ASSERT_TRUE(ole.set("visible", true).ok());
+        EXPECT_EQ(ole.DisconnectObject(), 0);
+    }
+    for (int i = 0; i < 200 && !fs::exists(record); ++i)
+        usleep(20000);
+    EXPECT_EQ(slurp(record), file.string() + "\n"); // one argument, as it stands
+    EXPECT_FALSE(fs::exists(dir / "injected.xlsx"));
+    EXPECT_FALSE(fs::exists("injected.xlsx"));
+
+    // Without an opener nothing is run, and the request still succeeds.
+    fs::remove(record);
+    ScopedEnv none("FENQAR_DESKTOP_OPENER", "");
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+    EXPECT_TRUE(ole.set("visible", true).ok());
+    usleep(100000);
+    EXPECT_FALSE(fs::exists(record));
+}
+
+TEST(SpreadsheetServer, StateFollowsTheApplication) {
+    fs::path file = write_book(written_path("state.xlsx"), true);
+    TempDir dir;
+    fs::path text = write_file(dir / "notes.png", "plain text, no picture");
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    OleAny book = ole.get("workbooks").call("open", {file.string()});
+    ASSERT_TRUE(book.ok()) << book.error();
+    EXPECT_EQ(*ole.get("activesheet").get("name").text(), "Report");
+    OleAny second = ole.get("activeworkbook").get("worksheets").call("item", {2});
+    // Selecting on a sheet that is not the active one is an error, as in the application.
+    EXPECT_EQ(second.call("cells", {1, 1}).call("select").status(), OleStatus::failed);
+    EXPECT_EQ(ole.get("activeworkbook").get("worksheets").call("item", {3}).status(),
+              OleStatus::failed);
+    EXPECT_EQ(second.call("cells", {0, 1}).status(), OleStatus::bad_arguments);
+    // A file that is no picture is refused by insert; nothing is placed.
+    OleAny sheet = ole.get("activesheet");
+    EXPECT_EQ(sheet.get("pictures").call("insert", {text.string()}).status(), OleStatus::failed);
+    EXPECT_EQ(sheet.get("pictures").call("insert", {(dir / "absent.png").string()}).status(),
+              OleStatus::failed);
+    EXPECT_EQ(num(sheet.get("pictures").get("count")), 0);
+    // The second sheet becomes active and keeps its active cell through the save.
+    ASSERT_TRUE(second.call("activate").ok());
+    ASSERT_TRUE(second.call("cells", {4, 3}).call("select").ok());
+    EXPECT_EQ(*ole.get("selection").get("address").text(), "C4");
+    ASSERT_TRUE(ole.get("activeworkbook").call("save").ok());
+    json wb = read_workbook(file);
+    EXPECT_EQ(wb["active_sheet"], 1);
+    EXPECT_EQ(wb["sheets"][1]["active_cell"], "C4");
+    EXPECT_EQ(wb["sheets"][0]["pictures"].size(), 0u);
+    // The last connection released, the server ends: objects kept from it are gone.
+    ole.DisconnectObject();
+    EXPECT_EQ(sheet.get("name").status(), OleStatus::object_gone);
 }
 
 } // namespace
