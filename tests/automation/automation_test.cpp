@@ -199,14 +199,68 @@ TEST(SpreadsheetServer, PlacesPicturesAndAPastedImageInAnXlsx) {
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row"); // the data stays
 }
 
+TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
+    TempDir dir;
+    fs::path file = write_book(written_path("pictures.xls"), false);
+    fs::path picture = write_file(dir / "logo.png", png(40, 20));
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    OleAny opened = ole.get("workbooks").call("open", {file.string()});
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    OleAny sheet = ole.get("activeworkbook").get("worksheets").call("item", {1});
+    // Column B is 3 characters wide and row 4 is 50 points high: 67 whole pixels.
+    double b_left = num(sheet.call("cells", {1, 2}).get("left"));
+    double c_width = num(sheet.call("cells", {1, 3}).get("width"));
+    EXPECT_EQ(c_width, 0); // hidden
+    EXPECT_DOUBLE_EQ(num(sheet.call("cells", {5, 1}).get("top")),
+                     num(sheet.call("cells", {4, 1}).get("top")) + 50.25);
+    EXPECT_DOUBLE_EQ(num(sheet.call("cells", {1, 4}).get("left")),
+                     b_left + num(sheet.call("cells", {1, 2}).get("width")));
+
+    ASSERT_TRUE(sheet.call("cells", {3, 2}).call("select").ok());
+    OleAny pic = sheet.get("pictures").call("insert", {picture.string()});
+    ASSERT_TRUE(pic.ok()) << pic.error();
+    ASSERT_TRUE(pic.call("select").ok());
+    OleAny shape = ole.get("selection").get("shaperange");
+    ASSERT_TRUE(shape.set("lockaspectratio", false).ok());
+    ASSERT_TRUE(shape.set("top", num(sheet.call("cells", {4, 1}).get("top")) + 25).ok());
+    ASSERT_TRUE(shape.set("width", 60).ok());
+    EXPECT_DOUBLE_EQ(num(shape.get("height")), 15); // the aspect is no longer kept
+    host::automation::SetClipboardImage(ClipboardImage{png(64, 32, 0.9, 0.1, 0.1), 64, 32, 192});
+    ASSERT_TRUE(sheet.call("cells", {6, 4}).call("select").ok());
+    ASSERT_TRUE(ole.get("activesheet").call("paste").ok());
+    ASSERT_TRUE(sheet.call("cells", {1, 1}).call("select").ok());
+    OleAny saved = ole.get("activeworkbook").call("save");
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    // A second save starts again from the file as opened: no picture twice.
+    ASSERT_TRUE(ole.get("activeworkbook").call("save").ok());
+    ole.DisconnectObject();
+
+    json wb = read_workbook(file);
+    ASSERT_EQ(wb["sheets"].size(), 2u) << wb.dump();
+    EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row");
+    EXPECT_EQ(wb["sheets"][1]["cells"]["A1"]["value"], "second");
+    const json& pics = wb["sheets"][0]["pictures"];
+    ASSERT_EQ(pics.size(), 2u) << wb.dump();
+    EXPECT_EQ(pics[0]["cell"], "B4");
+    EXPECT_EQ(pics[0]["anchor"][1], 127); // 25 points of the row's 50.25
+    EXPECT_EQ(pics[0]["image"], json::array({40, 20}));
+    EXPECT_EQ(pics[0]["format"], "png");
+    EXPECT_EQ(pics[1]["cell"], "D6");
+    EXPECT_EQ(pics[1]["anchor"], json::array({0, 0}));
+    EXPECT_EQ(pics[1]["image"], json::array({64, 32}));
+    EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
+    EXPECT_EQ(wb["active_sheet"], 0);
+}
+
 TEST(SpreadsheetServer, VisibleHandsTheFileToTheDesktopsOpenerWithoutAShell) {
     TempDir dir;
     fs::path file = write_book(dir / "shown; touch injected.xlsx", true);
     fs::path record = dir / "record.txt";
-    fs::path recorder = write_file(dir / "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" +
-                                                      record.string() + ".tmp\"\nmv \"" +
-                                                      record.string() + ".tmp\" \"" +
-                                                      record.string() + "\"\n");
+    fs::path recorder =
+        write_file(dir / "opener", "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + record.string() +
+                                       ".tmp\"\nmv \"" + record.string() + ".tmp\" \"" +
+                                       record.string() + "\"\n");
     fs::permissions(recorder, fs::perms::owner_all);
     ScopedEnv opener("FENQAR_DESKTOP_OPENER", recorder.c_str());
     {

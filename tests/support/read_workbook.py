@@ -28,9 +28,9 @@ test can compare the two formats of one workbook:
                  "image": [pixels wide, pixels high]|null, "format": "png"|...}]}],
  "active_sheet": index from 0}
 
-Picture offsets and sizes are points (1/12700 of the file's EMU; 1/1024 of the cell's width and
-1/256 of its height in .xls, turned into points from the written sizes); "cell" is the anchor's
-top-left cell.
+Picture offsets and sizes are points (1/12700 of the file's EMU); "cell" is the anchor's top-left
+cell. An .xls gives instead of "offset" and "size" the anchor's own units: "anchor": [dx, dy]
+(1/1024 of the cell's width, 1/256 of its height) and the bottom-right "to" and "to_anchor".
 
 Border styles: "thin", "medium", "dashed", "dotted", "thick", "double", "hair" (null: none).
 Colours are upper-case RRGGBB; a colour the file leaves to the application is null.

@@ -64,6 +64,88 @@ def sheet_settings(stream):
     return out
 
 
+def art_records(data, pos, end):
+    """Yields (type, instance, body start, body length) of OfficeArt records, into containers."""
+    while pos + 8 <= end:
+        verinst, rtype, length = struct.unpack_from("<HHI", data, pos)
+        yield rtype, verinst >> 4, pos + 8, length
+        if verinst & 0xF == 0xF:
+            yield from art_records(data, pos + 8, min(end, pos + 8 + length))
+        pos += 8 + length
+
+
+def continued(stream, pos, first_id):
+    """The data of the record at pos with its CONTINUE records, and the position after them."""
+    data = b""
+    rid = first_id
+    while pos + 4 <= len(stream):
+        r, size = struct.unpack_from("<HH", stream, pos)
+        if r != rid:
+            break
+        data += stream[pos + 4:pos + 4 + size]
+        pos += 4 + size
+        rid = 0x003C
+    return data, pos
+
+
+def sheet_drawings(stream):
+    """Per sheet: its pictures (anchor cell, raw anchor offsets, the picture's size and format)
+    and active cell, from the drawing records; and the active sheet."""
+    import read_workbook
+    blips = []
+    offsets = []
+    active = 0
+    pos = 0
+    while pos + 4 <= len(stream):
+        rid, size = struct.unpack_from("<HH", stream, pos)
+        if rid == 0x00EB:
+            data, pos = continued(stream, pos, 0x00EB)
+            for rtype, inst, body, length in art_records(data, 0, len(data)):
+                if rtype != 0xF007:  # a store entry: its picture follows its 36 bytes
+                    continue
+                btype = struct.unpack_from("<H", data, body + 38)[0]
+                blen = struct.unpack_from("<I", data, body + 40)[0]
+                blob = data[body + 36 + 8 + 17:body + 36 + 8 + blen]
+                if btype == 0xF01F:
+                    blob = b"BM" + b"\0" * 12 + blob
+                blips.append(read_workbook.image_size(blob))
+            continue
+        data = stream[pos + 4:pos + 4 + size]
+        if rid == 0x0085:
+            offsets.append(struct.unpack_from("<I", data, 0)[0])
+        elif rid == 0x003D:
+            active = struct.unpack_from("<H", data, 10)[0]
+        pos += 4 + size
+        if rid == 0x000A:
+            break
+    out = []
+    for off in offsets:
+        drawing = b""
+        active_cell = None
+        for rid, data in records(stream, off):
+            if rid == 0x00EC:
+                drawing += data
+            elif rid == 0x001D:
+                row, col = struct.unpack_from("<HH", data, 1)
+                active_cell = cell_name(row, col)
+        pictures = []
+        pib = None
+        for rtype, inst, body, length in art_records(drawing, 0, len(drawing)):
+            if rtype == 0xF00B:
+                for k in range(inst):
+                    pid, value = struct.unpack_from("<HI", drawing, body + 6 * k)
+                    if pid & 0x3FFF == 0x0104:
+                        pib = value
+            elif rtype == 0xF010 and length >= 18:
+                c1, dx1, r1, dy1, c2, dx2, r2, dy2 = struct.unpack_from("<8H", drawing, body + 2)
+                img, fmt = blips[pib - 1] if pib and pib <= len(blips) else (None, None)
+                pictures.append({"cell": cell_name(r1, c1), "anchor": [dx1, dy1],
+                                 "to": cell_name(r2, c2), "to_anchor": [dx2, dy2],
+                                 "image": img, "format": fmt})
+        out.append({"pictures": pictures, "active_cell": active_cell})
+    return out, active
+
+
 def colour(book, index):
     rgb = book.colour_map.get(index)
     if rgb is None:
@@ -158,4 +240,7 @@ def read(path):
             "gridlines": bool(sh.show_grid_lines),
             "show_zeros": bool(sh.show_zero_values),
         })
-    return {"sheets": sheets}
+    drawings, active = sheet_drawings(stream)
+    for sheet, extra in zip(sheets, drawings):
+        sheet.update(extra)
+    return {"sheets": sheets, "active_sheet": active}
