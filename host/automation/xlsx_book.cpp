@@ -339,8 +339,9 @@ std::pair<int64_t, std::string> anchor_at(const Axis& axis, double points) {
 
 void add_anchor(pugi::xml_node wsdr, const std::string& p, const Sheet& sh, const Shape& s,
                 const std::string& rid, uint32_t id) {
-    pugi::xml_node a = wsdr.append_child((p + "twoCellAnchor").c_str());
-    a.append_attribute("editAs") = "oneCell";
+    // Anchored at one cell with its own extent, so that the size does not depend on how a
+    // reader measures the columns it spans.
+    pugi::xml_node a = wsdr.append_child((p + "oneCellAnchor").c_str());
     auto corner = [&](const char* name, double x, double y) {
         auto [col, col_off] = anchor_at(sh.columns, x);
         auto [row, row_off] = anchor_at(sh.rows, y);
@@ -351,7 +352,9 @@ void add_anchor(pugi::xml_node wsdr, const std::string& p, const Sheet& sh, cons
         n.append_child((p + "rowOff").c_str()).text() = row_off.c_str();
     };
     corner("from", s.left, s.top);
-    corner("to", s.left + s.width, s.top + s.height);
+    pugi::xml_node extent = a.append_child((p + "ext").c_str());
+    extent.append_attribute("cx") = emu(s.width).c_str();
+    extent.append_attribute("cy") = emu(s.height).c_str();
     pugi::xml_node pic = a.append_child((p + "pic").c_str());
     pugi::xml_node nv = pic.append_child((p + "nvPicPr").c_str());
     pugi::xml_node c = nv.append_child((p + "cNvPr").c_str());
