@@ -229,6 +229,10 @@ def xlsx_drawings(path):
                 ns = root.tag[1:].split("}")[0]
                 for sel in root.iter("{%s}selection" % ns):
                     active_cell = sel.get("activeCell")
+                # Without one, a frozen sheet's active cell is the first of its scrolling pane.
+                for pane in root.iter("{%s}pane" % ns):
+                    if active_cell is None:
+                        active_cell = pane.get("topLeftCell")
                 for dr in root.iter("{%s}drawing" % ns):
                     srels = rels(part)
                     dpart = srels.get(dr.get(RID + "id"), (None, None))[1]
