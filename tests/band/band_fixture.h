@@ -74,10 +74,9 @@ struct BandFixture {
     }
 
     // The sheet columns, from the edges of the grid: {100, 600, 1100} is two columns.
-    void columns(std::initializer_list<long> edges) {
+    void columns(const std::vector<long>& e) {
         n_fenqar_layout& layout = *adapter.of_getlayout();
         layout.ids_columns.clear();
-        const std::vector<long> e(edges);
         for (std::size_t i = 0; i + 1 < e.size(); ++i)
             layout.ids_columns.push_back({e[i], e[i + 1], 0});
     }
