@@ -9,7 +9,10 @@
 //   band_heights.cpp    band and row heights, the rebuild of the rows per report row
 //   band_lines.cpp      line registration and merging, lines mapped to cells
 //   band_borders.cpp    lines attached to objects as borders, grid cell boxes
-//   band_seams.cpp      cell output not built yet
+//   band_output.cpp     one band output: fill, lines, object placement, nested reports,
+//                       captured formats
+//   band_cell_format.cpp, band_cell_values.cpp, band_line_borders.cpp
+//                       a cell's format and value, lines as cell borders
 #pragma once
 
 #include "fenqar/band/row_table.h"
@@ -121,6 +124,9 @@ public:
     void of_setcellborder();
 
     // --- cell output ------------------------------------------------------------------------
+    // band_output.cpp (rows of one output, object placement, nested reports),
+    // band_cell_format.cpp, band_cell_values.cpp, band_line_borders.cpp.
+    long il_outputcount = 0; // outputs begun; an object placed in one keeps its count
     void of_setworksheet(uint32_t al_hsheet);
     // The sheet rows this output took, or -1 when the user cancelled.
     long of_output(long al_row, long al_xlsrow);

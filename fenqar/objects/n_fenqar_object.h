@@ -7,6 +7,7 @@
 
 #include "host/datawindow/value.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -107,6 +108,9 @@ public:
     int fontindex = -1;
     int xfindex = -1; // -1: none cached; 0 is a valid index
     bool writedformat = false;
+    bool priorrowvalue_kept = false; // priorrowvalue holds a value remembered from a row
+    long writtenoutput = 0;          // the band output that last placed the object (its count)
+    uint32_t writtencell = 0;        // the top-left cell that output wrote for it
 
     // --- text and its measurement -----------------------------------------------------------
     std::string text, textexp;

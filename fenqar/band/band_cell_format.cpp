@@ -1,0 +1,148 @@
+// The format of an object's cell: its captured format in one step, or font, colours,
+// alignment, wrapping, number format and the object's box or underline.
+#include "fenqar/band/band_cell_rows.h"
+#include "fenqar/band/n_fenqar_band.h"
+#include "fenqar/objects/n_fenqar_object.h"
+#include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/report/n_fenqar_requestor.h"
+#include "fenqar/report/string_utils.h"
+
+namespace fenqar {
+
+namespace {
+
+using h = n_fenqar_helper;
+
+// The box ("2") or underline ("4") of an object on the edge cells of its whole range; the
+// top-left cell has had its own already.
+void range_edges(h& api, uint32_t sheet, const n_fenqar_object& o, long al_xlsrow, bool box) {
+    const long rows = o.endrow - o.startrow;
+    const long last = al_xlsrow + rows;
+    if (rows == 0 && o.startcol == o.endcol) return;
+    auto side = [&](long row, long col, int16_t s) {
+        if (row == al_xlsrow && col == o.startcol) return;
+        api.setborder(api.getcell(sheet, cell_output::cell_row(row), cell_output::int16(col)), s,
+                      h::borderstyle_thin, 0);
+    };
+    for (long c = o.startcol; c <= o.endcol; ++c) {
+        side(last, c, h::border_bottom);
+        if (box) side(al_xlsrow, c, h::border_top);
+    }
+    if (!box) return;
+    for (long r = al_xlsrow; r <= last; ++r) {
+        side(r, o.startcol, h::border_left);
+        side(r, o.endcol, h::border_right);
+    }
+}
+
+// A dynamic colour: the cached value read as a colour, or none for an empty or non-numeric
+// value, which keeps the static colour.
+std::optional<int32_t> dynamic_colour(h& api, const std::string& value) {
+    std::optional<double> n = number_of(value);
+    if (!n) return std::nullopt;
+    return api.of_getcolor(static_cast<int32_t>(whole_number(value)));
+}
+
+bool flag_on(const std::string& value) {
+    return value == "1" || value == "yes";
+}
+
+} // namespace
+
+void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell,
+                                   long al_row) {
+    (void)al_row; // every row-dependent value comes from the cache, by the row in the line
+    if (!inv_api || !inv_requestor) return;
+    h& api = *inv_api;
+    n_fenqar_requestor& rq = *inv_requestor;
+    n_fenqar_object& o = anv_object;
+    const bool box = o.borderstyle == "2", underline = o.borderstyle == "4";
+    auto object_border = [&] {
+        if (box) {
+            api.setborder(pcell, h::borderstyle_thin, 0);
+        } else if (underline) {
+            api.setborder(pcell, h::border_bottom, h::borderstyle_thin, 0);
+        }
+        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
+    };
+    auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
+
+    if (o.xfindex != -1) {
+        api.setxf(pcell, cell_output::int16(o.xfindex));
+        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
+        o.writedformat = true;
+        return;
+    }
+    if (o.nocontaint) {
+        if (o.startcol <= o.endcol) object_border();
+        o.writedformat = true;
+        return;
+    }
+    if (o.objtype == "tempobj") {
+        if (!is_bkcolorexp.empty()) {
+            std::optional<int32_t> c = dynamic_colour(api, rq.of_getexpvalue(is_bkcolorexp, 1));
+            if (c && *c != color_transparent) api.setbackcolor(pcell, *c);
+        } else if (il_bkcolor != color_transparent) {
+            api.setbackcolor(pcell, static_cast<int32_t>(il_bkcolor));
+        }
+        object_border();
+        o.writedformat = true;
+        return;
+    }
+
+    if (o.fontnameexp.empty()) {
+        api.setfontname(pcell, o.fontname);
+    } else {
+        const std::string v = value_of(o.fontnameexp);
+        api.setfontname(pcell, v.empty() ? o.fontname : v);
+    }
+
+    if (o.fontsizeexp.empty()) {
+        api.setfontsize(pcell, cell_output::int16(o.fontsize));
+    } else {
+        const long n = whole_number(value_of(o.fontsizeexp));
+        if (n == 0) {
+            api.setfontsize(pcell, cell_output::int16(o.fontsize));
+        } else if (n > 0) {
+            api.setfontsize(pcell, rq.of_getwinapi()->of_getfontsize(n, rq.of_getunits()));
+        } else {
+            api.setfontsize(pcell, cell_output::int16(-n));
+        }
+    }
+
+    api.setfontbold(pcell, o.fontboldexp.empty() ? o.fontbold : value_of(o.fontboldexp) >= "700");
+    api.setfontitalic(pcell,
+                      o.fontitalicexp.empty() ? o.fontitalic : flag_on(value_of(o.fontitalicexp)));
+    api.setfontunderline(pcell, o.fontunderlineexp.empty() ? o.fontunderline
+                                                           : flag_on(value_of(o.fontunderlineexp)));
+    api.setfontstrikeout(pcell, o.fontstrikeoutexp.empty() ? o.fontstrikeout
+                                                           : flag_on(value_of(o.fontstrikeoutexp)));
+
+    long colour = o.color;
+    if (!o.colorexp.empty())
+        colour = dynamic_colour(api, value_of(o.colorexp)).value_or(static_cast<int32_t>(o.color));
+    if (colour != color_transparent) api.settextcolor(pcell, static_cast<int32_t>(colour));
+
+    long background = o.bkcolor;
+    if (!o.bkcolorexp.empty())
+        background =
+            dynamic_colour(api, value_of(o.bkcolorexp)).value_or(static_cast<int32_t>(o.bkcolor));
+    if (background != color_transparent && background != rq.of_getbkcolor())
+        api.setbackcolor(pcell, static_cast<int32_t>(background));
+
+    api.sethalignment(pcell, cell_output::int16(o.halignment));
+    api.setvalignment(pcell, cell_output::int16(o.valignment));
+    api.settextwrap(pcell, o.wraptext);
+
+    if (o.formatexp.empty()) {
+        if (!o.format.empty()) api.setformat(pcell, o.format);
+    } else {
+        const std::string v = value_of(o.formatexp);
+        if (!v.empty()) api.setformat(pcell, v);
+    }
+
+    object_border();
+    o.writedformat = true;
+}
+
+} // namespace fenqar
