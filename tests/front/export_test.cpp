@@ -297,6 +297,10 @@ TEST_F(Export, OptionsAsAReaderSeesThem) {
     main.of_setfontsize(12);
     main.of_setfontsize(0);
     SheetReceiver receiver;
+    // A cell of the workbook's default font, away from the report's own cells.
+    receiver.on_sheet = [](uint32_t sheet, n_fenqar_helper& api) {
+        api.setvalue(api.getcell(sheet, 100, 10), "default");
+    };
     main.of_seteventobject(&receiver);
     for (bool ooxml : {true, false}) {
         main.of_settype2007(ooxml);
@@ -307,8 +311,8 @@ TEST_F(Export, OptionsAsAReaderSeesThem) {
         nlohmann::json sheet = test::read_workbook(file)["sheets"][0];
         EXPECT_TRUE(sheet["gridlines"]);
         EXPECT_FALSE(sheet["show_zeros"]);
-        EXPECT_EQ(sheet["cells"]["A1"]["font"]["name"], "Courier New");
-        EXPECT_EQ(sheet["cells"]["A1"]["font"]["size"], 12.0);
+        EXPECT_EQ(sheet["cells"]["J101"]["font"]["name"], "Courier New");
+        EXPECT_EQ(sheet["cells"]["J101"]["font"]["size"], 12.0);
     }
 }
 
