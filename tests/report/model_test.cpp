@@ -31,6 +31,17 @@ long px_y(int pixels) {
     return host::ui::PixelsToUnits(pixels, host::ui::ConvertType::YPixelsToUnits);
 }
 
+struct LineSummary {
+    long x1, y1, x2, y2;
+    bool operator==(const LineSummary&) const = default;
+};
+std::vector<LineSummary> summary(const std::vector<std::unique_ptr<n_fenqar_line>>& lines) {
+    std::vector<LineSummary> out;
+    for (const auto& l : lines)
+        out.push_back({l->x1, l->y1, l->x2, l->y2});
+    return out;
+}
+
 // --- the filters of the free-form walk ----------------------------------------------------
 
 TEST(ReportModel, FreeFormFilters) {
@@ -176,6 +187,55 @@ TEST(ReportModel, HeaderStartOfGridAndCrosstabInTheirUnits) {
     EXPECT_EQ(x.adapter.of_getheader_beginy(), 4);
 }
 
+TEST(ReportModel, ChildReportsClipToTheirRectangle) {
+    Model parent(report("units=0 processing=0", "detail(height=100 )\n", ""));
+    host::DataStore child_report;
+    Model::create(child_report,
+                  report("units=0 processing=0", "detail(height=200 )\n",
+                         text("detail", "o_ok", 10, 4, 200, 40) +
+                             text("detail", "o_far", 480, 4, 100, 40) +
+                             text("detail", "o_clip", 300, 60, 400, 40) +
+                             text("detail", "o_textnear", 475, 120, 100, 40) +
+                             "line(band=detail x1=\"300\" y1=\"150\" x2=\"900\" y2=\"150\" "
+                             "name=l_cut )\n"
+                             "line(band=detail x1=\"600\" y1=\"160\" x2=\"900\" y2=\"160\" "
+                             "name=l_out )\n"));
+    n_fenqar_requestor child;
+    child.of_setwinapi(&parent.api);
+    child.of_setchild(100, 0, 600, 200);
+    ASSERT_EQ(
+        child.of_setrequestor(&child_report, parent.progress.get(), parent.adapter.of_getlayout()),
+        1);
+    n_fenqar_band* d = child.of_getband("detail");
+    auto find = [&](const std::string& name) -> n_fenqar_object* {
+        for (const auto& o : d->inv_objects)
+            if (o->name == name) return o.get();
+        return nullptr;
+    };
+    ASSERT_NE(find("o_ok"), nullptr);
+    EXPECT_EQ(find("o_ok")->x1, 110);
+    EXPECT_EQ(find("o_far"), nullptr);
+    ASSERT_NE(find("o_clip"), nullptr);
+    EXPECT_EQ(find("o_clip")->x2, 600);
+    EXPECT_EQ(find("o_textnear"), nullptr);
+    EXPECT_EQ(summary(d->inv_hlines), (std::vector<LineSummary>{{400, 150, 600, 150}}));
+}
+
+TEST(ReportModel, OneRecordPerNameAndBand) {
+    host::DataStore ds;
+    std::string error;
+    const int created = ds.create(
+        report("units=0 processing=0", "header(height=100 )\n",
+               text("header", "dup", 10, 4, 200, 40) + text("header", "DUP", 300, 4, 200, 40)),
+        &error);
+    if (created != 1) GTEST_SKIP() << "the runtime refuses two objects of one name: " << error;
+    Model m(report("units=0 processing=0", "header(height=100 )\n",
+                   text("header", "dup", 10, 4, 200, 40) + text("header", "DUP", 300, 4, 200, 40)));
+    ASSERT_NE(m.band("header"), nullptr);
+    EXPECT_EQ(m.band("header")->inv_objects.size(), 1u);
+    EXPECT_EQ(m.band("header")->inv_objects[0]->x1, 10);
+}
+
 // --- geometry -----------------------------------------------------------------------------
 
 TEST(ReportGeometry, RectanglesInPowerBuilderUnitsWithTheirExpressions) {
@@ -265,17 +325,6 @@ TEST(ReportGeometry, SampleRowsAndWhereExpressionsSurvive) {
 }
 
 // --- line records -------------------------------------------------------------------------
-
-struct LineSummary {
-    long x1, y1, x2, y2;
-    bool operator==(const LineSummary&) const = default;
-};
-std::vector<LineSummary> summary(const std::vector<std::unique_ptr<n_fenqar_line>>& lines) {
-    std::vector<LineSummary> out;
-    for (const auto& l : lines)
-        out.push_back({l->x1, l->y1, l->x2, l->y2});
-    return out;
-}
 
 TEST(ReportLines, ShapesBecomeLinesByTheirSize) {
     struct Case {
