@@ -73,16 +73,34 @@ int64_t Axis::at(int64_t pixels) const {
     return lo;
 }
 
-int32_t max_digit_width(const std::string& face, double points) {
+double max_digit_width(const std::string& face, double points) {
+    // Realised at 64 times the size, the hinted advance is the design's to a 64th of a pixel.
+    constexpr int32_t scale = 64;
+    const double pixels = points * 96.0 / 72.0;
+    const int32_t big = static_cast<int32_t>(std::lround(pixels * scale));
+    if (big <= 0) return 7;
     win32::detail::FontRequest req;
     req.face = face;
-    req.height = -static_cast<int32_t>(std::lround(points * 96.0 / 72.0));
+    req.height = -big;
     auto font = win32::detail::RealizedFont::create(req);
     if (font == nullptr) return 7;
     int32_t widest = 0;
     for (char32_t c = U'0'; c <= U'9'; ++c)
         widest = std::max(widest, font->advance(c));
-    return widest > 0 ? widest : 7;
+    return widest > 0 ? static_cast<double>(widest) / big * pixels : 7;
+}
+
+int32_t column_pixels(double chars, double digit) {
+    return chars <= 0 ? 0 : static_cast<int32_t>(std::lround(chars * digit));
+}
+
+int32_t default_column_pixels(double chars, double digit) {
+    return chars <= 0 ? 0 : static_cast<int32_t>(std::lround(chars * digit + 5));
+}
+
+int32_t row_pixels(double points) {
+    // Whole pixels, the fraction dropped.
+    return points <= 0 ? 0 : static_cast<int32_t>(std::floor(points * 96.0 / 72.0 + 1e-9));
 }
 
 std::string cell_ref(int64_t row, int64_t column) {

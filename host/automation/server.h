@@ -107,8 +107,15 @@ bool save_xlsx(const Book& book, std::string& why);
 bool load_xls(const std::string& path, Book& book, std::string& why);
 bool save_xls(const Book& book, std::string& why);
 
-// The widest digit of a font, in pixels at 96 dpi; 7 when the face cannot be opened.
-int32_t max_digit_width(const std::string& face, double points);
+// The widest digit of a font at 96 dpi, in pixels and their fractions as the font's design gives
+// it (unhinted); 7 when the face cannot be opened.
+double max_digit_width(const std::string& face, double points);
+// Sheet sizes in whole pixels, as the spreadsheet application lays a sheet out: a column of
+// `chars` widths of the widest digit (a written width holds the cell padding already); a
+// default column of `chars` digits and the padding of 5 pixels; a row of `points` height.
+int32_t column_pixels(double chars, double digit);
+int32_t default_column_pixels(double chars, double digit);
+int32_t row_pixels(double points);
 
 // Writes `bytes` to a temporary file beside `target`, then renames it over `target`.
 bool replace_file(const std::string& target, std::string_view bytes, std::string& why);

@@ -152,14 +152,8 @@ std::string biff_string8(const std::string& s, size_t at, size_t cch) {
     return out;
 }
 
-int32_t column_pixels(double chars, int32_t mdw) {
-    if (chars <= 0) return 0;
-    return static_cast<int32_t>(
-        std::trunc(((256.0 * chars + std::trunc(128.0 / mdw)) / 256.0) * mdw));
-}
-
 int32_t twips_pixels(uint32_t twips) {
-    return static_cast<int32_t>(std::lround(static_cast<double>(twips) / 20.0 * 96.0 / 72.0));
+    return row_pixels(static_cast<double>(twips) / 20.0);
 }
 
 struct SheetAt {
@@ -193,7 +187,7 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
         why = "'" + path + "' is no BIFF8 workbook";
         return false;
     }
-    int32_t mdw = 7;
+    double digit = 7;
     bool font_seen = false;
     for (const Record& r : globals) {
         size_t d = r.at + 4;
@@ -201,7 +195,7 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
             font_seen = true;
             double points = rd16(s, d) / 20.0;
             std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
-            if (!face.empty()) mdw = max_digit_width(face, points);
+            if (!face.empty()) digit = max_digit_width(face, points);
         }
         if (r.id == 0x0085 && r.len >= 8) {                          // BOUNDSHEET
             if (static_cast<unsigned char>(s[d + 5]) != 0) continue; // charts, macros
@@ -211,10 +205,10 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
             sh.rows.set_count(65536);
             uint32_t bof = rd32(s, d);
             auto recs = substream(s, bof);
-            int32_t default_col = (8 * mdw + 5 + 7) / 8 * 8;
+            int32_t default_col = default_column_pixels(8, digit);
             for (const Record& q : recs)
                 if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
-                    default_col = (rd16(s, q.at + 4) * mdw + 5 + 7) / 8 * 8;
+                    default_col = default_column_pixels(rd16(s, q.at + 4), digit);
             sh.columns.set_default(default_col);
             std::vector<std::pair<int64_t, std::pair<int64_t, int32_t>>> cols;
             std::vector<std::pair<int64_t, int32_t>> rows;
@@ -225,7 +219,7 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
                     sh.rows.set_default(hidden ? 0 : twips_pixels(rd16(s, e + 2)));
                 } else if (q.id == 0x007D && q.len >= 10) { // COLINFO
                     bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
-                    int32_t px = hidden ? 0 : column_pixels(rd16(s, e + 4) / 256.0, mdw);
+                    int32_t px = hidden ? 0 : column_pixels(rd16(s, e + 4) / 256.0, digit);
                     cols.push_back({rd16(s, e) + 1, {rd16(s, e + 2) + 1, px}});
                 } else if (q.id == 0x0208 && q.len >= 16) { // ROW
                     uint16_t height = rd16(s, e + 6);

@@ -160,30 +160,18 @@ std::string workbook_part(const Package& pkg) {
     return "xl/workbook.xml";
 }
 
-int32_t column_pixels(double width, int32_t mdw) {
-    if (width <= 0) return 0;
-    double px = std::trunc(((256.0 * width + std::trunc(128.0 / mdw)) / 256.0) * mdw);
-    return static_cast<int32_t>(px);
-}
-
-int32_t row_pixels(double points) {
-    return points <= 0 ? 0 : static_cast<int32_t>(std::lround(points * 96.0 / 72.0));
-}
-
-void read_geometry(const pugi::xml_document& doc, int32_t mdw, Sheet& sh) {
+void read_geometry(const pugi::xml_document& doc, double digit, Sheet& sh) {
     pugi::xml_node ws = doc.document_element();
     sh.columns.set_count(16384);
     sh.rows.set_count(1048576);
     pugi::xml_node fmt = child(ws, "sheetFormatPr");
     int32_t default_col;
     if (fmt && fmt.attribute("defaultColWidth")) {
-        default_col = column_pixels(fmt.attribute("defaultColWidth").as_double(), mdw);
+        default_col = column_pixels(fmt.attribute("defaultColWidth").as_double(), digit);
     } else {
         int base =
             fmt && fmt.attribute("baseColWidth") ? fmt.attribute("baseColWidth").as_int() : 8;
-        // The default width rounds up to a multiple of 8 pixels.
-        int32_t px = base * mdw + 5;
-        default_col = (px + 7) / 8 * 8;
+        default_col = default_column_pixels(base, digit);
     }
     sh.columns.set_default(default_col);
     double default_height = fmt ? fmt.attribute("defaultRowHeight").as_double(15) : 15;
@@ -195,7 +183,7 @@ void read_geometry(const pugi::xml_document& doc, int32_t mdw, Sheet& sh) {
         if (local(c.name()) != "col") continue;
         int64_t lo = c.attribute("min").as_llong(), hi = c.attribute("max").as_llong();
         int32_t px = c.attribute("hidden").as_bool() ? 0
-                     : c.attribute("width") ? column_pixels(c.attribute("width").as_double(), mdw)
+                     : c.attribute("width") ? column_pixels(c.attribute("width").as_double(), digit)
                                             : default_col;
         cols.push_back({lo, {hi, px}});
     }
@@ -242,7 +230,7 @@ bool load_xlsx(const std::string& path, Book& book, std::string& why) {
     }
     auto rels = relationships(pkg, wb_part);
 
-    int32_t mdw = 7;
+    double digit = 7;
     {
         pugi::xml_document styles;
         for (const auto& [id, part] : rels)
@@ -251,7 +239,7 @@ bool load_xlsx(const std::string& path, Book& book, std::string& why) {
                 pugi::xml_node font = child(child(styles.document_element(), "fonts"), "font");
                 std::string face = child(font, "name").attribute("val").value();
                 double size = child(font, "sz").attribute("val").as_double(11);
-                if (!face.empty()) mdw = max_digit_width(face, size);
+                if (!face.empty()) digit = max_digit_width(face, size);
             }
     }
 
@@ -269,7 +257,7 @@ bool load_xlsx(const std::string& path, Book& book, std::string& why) {
         Sheet sh;
         sh.name = s.attribute("name").value();
         sh.part = it->second;
-        read_geometry(sheet_doc, mdw, sh);
+        read_geometry(sheet_doc, digit, sh);
         book.sheets.push_back(std::move(sh));
     }
     book.original = std::move(bytes);

@@ -5,6 +5,7 @@
 #include "host/workbook/fenqar_workbook.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
 #include <cairo.h>
 #include <filesystem>
 #include <fstream>
@@ -71,6 +72,22 @@ fs::path write_book(const fs::path& file, bool ooxml) {
     EXPECT_EQ(SaveWorkBook(wb, file.c_str()), 1);
     DestroyWorkBook(wb);
     return file;
+}
+
+// The widths of the images LibreOffice prints when it converts `file` to PDF, sorted.
+std::vector<int> printed_image_widths(const fs::path& file) {
+    TempDir dir;
+    RunResult lo =
+        run({"soffice", "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
+             "--norestore", "--convert-to", "pdf", "--outdir", dir.path().string(), file.string()});
+    EXPECT_EQ(lo.exit_code, 0) << lo.err;
+    std::string pdf = slurp(dir / (file.stem().string() + ".pdf"));
+    std::vector<int> widths;
+    const std::string key = "/Subtype/Image/Width ";
+    for (size_t at = pdf.find(key); at != std::string::npos; at = pdf.find(key, at + 1))
+        widths.push_back(std::atoi(pdf.c_str() + at + key.size()));
+    std::sort(widths.begin(), widths.end());
+    return widths;
 }
 
 double num(const OleAny& v) {
@@ -197,6 +214,8 @@ TEST(SpreadsheetServer, PlacesPicturesAndAPastedImageInAnXlsx) {
     EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
     EXPECT_EQ(wb["sheets"][1]["pictures"].size(), 0u);
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row"); // the data stays
+    // LibreOffice prints both pictures.
+    EXPECT_EQ(printed_image_widths(file), (std::vector<int>{40, 200}));
 }
 
 TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
@@ -208,12 +227,12 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     OleAny opened = ole.get("workbooks").call("open", {file.string()});
     ASSERT_TRUE(opened.ok()) << opened.error();
     OleAny sheet = ole.get("activeworkbook").get("worksheets").call("item", {1});
-    // Column B is 3 characters wide and row 4 is 50 points high: 67 whole pixels.
+    // Column B is 3 characters wide and row 4 is 50 points high: 66 whole pixels.
     double b_left = num(sheet.call("cells", {1, 2}).get("left"));
     double c_width = num(sheet.call("cells", {1, 3}).get("width"));
     EXPECT_EQ(c_width, 0); // hidden
     EXPECT_DOUBLE_EQ(num(sheet.call("cells", {5, 1}).get("top")),
-                     num(sheet.call("cells", {4, 1}).get("top")) + 50.25);
+                     num(sheet.call("cells", {4, 1}).get("top")) + 49.5);
     EXPECT_DOUBLE_EQ(num(sheet.call("cells", {1, 4}).get("left")),
                      b_left + num(sheet.call("cells", {1, 2}).get("width")));
 
@@ -243,7 +262,7 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     const json& pics = wb["sheets"][0]["pictures"];
     ASSERT_EQ(pics.size(), 2u) << wb.dump();
     EXPECT_EQ(pics[0]["cell"], "B4");
-    EXPECT_EQ(pics[0]["anchor"][1], 127); // 25 points of the row's 50.25
+    EXPECT_EQ(pics[0]["anchor"][1], 129); // 25 points of the row's 49.5
     EXPECT_EQ(pics[0]["image"], json::array({40, 20}));
     EXPECT_EQ(pics[0]["format"], "png");
     EXPECT_EQ(pics[1]["cell"], "D6");
@@ -251,6 +270,68 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     EXPECT_EQ(pics[1]["image"], json::array({64, 32}));
     EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
     EXPECT_EQ(wb["active_sheet"], 0);
+    EXPECT_EQ(printed_image_widths(file), (std::vector<int>{40, 64}));
+}
+
+// LibreOffice, given pictures anchored at cells, writes their absolute positions when it saves
+// the file again: those are its own cell positions, to compare with the server's.
+TEST(SpreadsheetServer, CellPositionsAreLibreOfficesOwn) {
+    TempDir dir;
+    fs::path file = dir / "positions.xlsx";
+    SetDefFontName("Arial");
+    SetDefFontSize(10);
+    uint32_t wb = AddWorkBookOOXML();
+    SetDefFontName("");
+    SetDefFontSize(0);
+    uint32_t s = AddWorkSheet(wb, "Grid");
+    const uint16_t widths[] = {10 * 256, 3 * 256, 0, 20 * 256 + 100, 256, 0, 40 * 256, 0, 7 * 256};
+    for (int c = 0; c < 9; ++c)
+        if (widths[c] != 0) SetColumnWidth(s, c + 1, widths[c]);
+    const uint16_t heights[] = {600, 195, 0, 1000, 0, 0, 400, 2000, 0, 250};
+    for (int r = 0; r < 10; ++r)
+        if (heights[r] != 0) SetRowHeight(s, r + 1, heights[r]);
+    SetValueString(GetCell(s, 0, 1), "x");
+    ASSERT_EQ(SaveWorkBook(wb, file.c_str()), 1);
+    DestroyWorkBook(wb);
+
+    fs::path picture = write_file(dir / "dot.png", png(8, 8));
+    const int cells[][2] = {{1, 1}, {2, 2}, {3, 3},  {5, 4},  {8, 5},
+                            {9, 6}, {4, 7}, {12, 8}, {11, 10}};
+    std::vector<std::pair<double, double>> ours;
+    {
+        OLEObject ole;
+        ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+        ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+        OleAny sheet = ole.get("activesheet");
+        for (const auto& [r, c] : cells) {
+            OleAny cell = sheet.call("cells", {r, c});
+            ASSERT_TRUE(cell.call("select").ok());
+            ASSERT_TRUE(sheet.get("pictures").call("insert", {picture.string()}).ok());
+            ours.emplace_back(num(cell.get("left")), num(cell.get("top")));
+        }
+        ASSERT_TRUE(ole.get("activeworkbook").call("save").ok());
+    }
+    fs::path out = dir / "lo";
+    RunResult lo =
+        run({"soffice", "-env:UserInstallation=file://" + (dir / "profile").string(), "--headless",
+             "--norestore", "--convert-to", "xlsx", "--outdir", out.string(), file.string()});
+    ASSERT_EQ(lo.exit_code, 0) << lo.err;
+    std::string positions = python(R"py(
+import re, sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+xml = z.read("xl/drawings/drawing1.xml").decode()
+for x, y in re.findall(r'<a:off x="(\d+)" y="(\d+)"', xml):
+    print(int(x) / 12700.0, int(y) / 12700.0)
+)py",
+                                   {(out / "positions.xlsx").string()});
+    std::istringstream in(positions);
+    for (const auto& [left, top] : ours) {
+        double x = -1, y = -1;
+        in >> x >> y;
+        // LibreOffice keeps positions in twips and 1/100 mm: within a point of ours.
+        EXPECT_NEAR(x, left, 1.0) << positions;
+        EXPECT_NEAR(y, top, 1.0) << positions;
+    }
 }
 
 TEST(SpreadsheetServer, VisibleHandsTheFileToTheDesktopsOpenerWithoutAShell) {
