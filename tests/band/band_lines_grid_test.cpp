@@ -50,10 +50,14 @@ TEST(BandLinesGrid, HeadingsAndDetailBoxed) {
     EXPECT_EQ(
         boxes(*m.band("header")),
         (std::vector<Box>{{"code_t", 1, 1, 1, 1}, {"price_t", 2, 2, 1, 1}, {"", 3, 3, 1, 1}}));
-    const std::vector<Box> detail = boxes(*m.band("detail"));
-    EXPECT_EQ(detail.size(), 3u);
-    for (const auto& o : m.band("detail")->inv_objects)
+    // The detail is one row as high as the band; auto-sized, its texts sit at the top.
+    const n_fenqar_band& detail = *m.band("detail");
+    EXPECT_EQ(test::BandFixture::rows(detail), (test::Rows{{0, 72}}));
+    EXPECT_EQ(boxes(detail).size(), 3u);
+    for (const auto& o : detail.inv_objects) {
         EXPECT_NE(o->objtype, "tempobj");
+        EXPECT_EQ(o->valignment, 0) << o->name;
+    }
 }
 
 TEST(BandLinesGrid, TotalsBoxedAndTheFooterLeftAlone) {

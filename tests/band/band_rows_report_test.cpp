@@ -186,6 +186,39 @@ TEST(BandRowsReport, NestedDetailKeepsItsBottomSpace) {
     }
 }
 
+TEST(BandRowsReport, GraphRowsSpanTheControl) {
+    // In a control the graph's band reaches the control's height; elsewhere its own extent.
+    Model shown(test::fixture("d_graph.srd"), test::Kind::datawindow, true, 1600, 1200);
+    ASSERT_EQ(shown.result, 1);
+    EXPECT_EQ(BandFixture::rows(*shown.band("header")), (Rows{{0, 1200}}));
+    Model stored(test::fixture("d_graph.srd"));
+    ASSERT_EQ(stored.result, 1);
+    EXPECT_EQ(BandFixture::rows(*stored.band("header")), (Rows{{0, 1000}}));
+}
+
+TEST(BandRowsReport, AutoHeightNestedDetailKeepsItsBottomSpaceOnEveryRow) {
+    // The detail's rows are rebuilt per report row (its name moves); the space below its lowest
+    // object (at 280) is measured against the band as bound each time, not against the height
+    // the last rebuild gave the band.
+    std::string def = with(test::fixture("d_nested.srd"), "detail(height=300",
+                           "detail(height=330 height.autosize=yes");
+    def = with(def, "x=\"9\" y=\"4\" height=\"64\" width=\"600\" name=dept_name",
+               "x=\"9\" y=\"4~tif(dept_id = 2, 8, 4)\" height=\"64\" width=\"600\" "
+               "name=dept_name");
+    def += "text(band=detail text=\"end\" x=\"1000\" y=\"200\" height=\"80\" width=\"200\" "
+           "name=t_end )\n"
+           "data( 1,\"a\", 2,\"b\", 3,\"c\", )\n";
+    Model m(def);
+    ASSERT_EQ(m.result, 1);
+    n_fenqar_band& detail = *m.band("detail");
+    ASSERT_TRUE(detail.ib_dynamicrowinfo);
+    EXPECT_EQ(detail.of_getbottomspaceheight(), 50);
+    for (long r : {2L, 1L, 3L, 2L}) {
+        detail.of_refreshrowinfo(r);
+        EXPECT_EQ(detail.of_getbottomspaceheight(), 50) << r;
+    }
+}
+
 TEST(BandRowsReport, RowsRebuiltForEachReportRow) {
     // One column moves down on report row 2, another is hidden on row 3.
     const std::string def =
