@@ -77,6 +77,7 @@ int n_fenqar_layout::copy_graph(ustr_graph& graph, n_fenqar_progress& anv_progre
             control->create(graph.ds->describe("DataWindow.Syntax"));
             control->reset(); // the rows are the copy's, not a data section's
             control->import_string(graph.ds->describe("DataWindow.Data"));
+            control->set_redraw(true);
             copied = control->clipboard(graph.name);
             window->CloseUserObject(control);
         }
