@@ -93,6 +93,8 @@ public:
     void of_getproperty(const std::string& as_property, std::string& as_value, std::string& as_exp);
     void of_getproperty(const std::string& as_name, const std::string& as_property,
                         std::string& as_value, std::string& as_exp);
+    // The value of the expression at row al_row, as the runtime answers it; "" when the runtime
+    // cannot evaluate it. Literals keep their quotes, at the ends too.
     std::string of_evaluate(long al_row, std::string as_exp);
 
     // --- expression value cache -------------------------------------------------------------
@@ -250,6 +252,9 @@ public:
 private:
     // The bound report, whatever its kind; nullptr without a valid kind or once it is gone.
     host::ReportObject* report() const;
+    // The answer to an Evaluate request as the runtime gives it ("" unbound). The runtime never
+    // quotes these answers, so none is unquoted: "'" + name + "'" answers 'A'.
+    std::string evaluate_answer(const std::string& as_request) const;
     // Everything a binding builds, except the layout, which only a top binding owns.
     void reset_binding();
     // Horizontal lines on a band boundary copied into the neighbouring band.
@@ -299,8 +304,9 @@ std::string evaluate_request(const std::string& expression, long row);
 // never changes.
 std::string requote_literals(const std::string& text);
 
-// The cache key of an expression: trimmed, one enclosing quote pair removed, literals in double
-// quotes, letters outside literals lowered and runs of blanks outside literals made one.
+// The cache key of an expression: trimmed, literals in double quotes, letters outside literals
+// lowered and runs of blanks outside literals made one. Quotes at both ends are the literals'
+// own and stay, so the key of 'Total' is "Total", not the column total.
 std::string expression_key(const std::string& expression);
 
 } // namespace fenqar

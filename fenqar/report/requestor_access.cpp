@@ -37,28 +37,14 @@ bool no_value(const std::string& s) {
     return s.empty() || s == "!" || s == "?";
 }
 
-// An expression handed over enclosed in quotes: one pair is removed only when it encloses the
-// whole text as one literal ('(' + x + ')' begins and ends with quotes of two literals).
-std::string unenclosed(std::string s) {
-    if (s.size() == 1 && is_quote(s.front())) return {};
-    if (s.size() < 2 || !is_quote(s.front()) || s.front() != s.back()) return s;
-    const char q = s.front();
-    size_t i = 1;
-    for (; i < s.size(); ++i) {
-        if (s[i] == '~' && i + 1 < s.size()) {
-            ++i;
-        } else if (s[i] == q) {
-            break;
-        }
-    }
-    if (i != s.size() - 1) return s;
-    // The enclosing literal's own escapes of its quote are undone with it.
-    std::string inner;
-    for (size_t k = 1; k + 1 < s.size(); ++k) {
-        if (s[k] == '~' && k + 2 < s.size() && s[k + 1] == q) ++k;
-        inner += s[k];
-    }
-    return inner;
+// An expression as it is sent and keyed: trimmed, literals in double quotes. No enclosing pair
+// is removed, since the split of a Describe answer has taken the only one the host adds: what
+// is left at both ends belongs to the expression ('Total' is the text Total). A lone quote is
+// no expression.
+std::string expression_text(const std::string& expression) {
+    std::string text = trim_blanks(expression);
+    if (text.size() == 1 && is_quote(text.front())) return {};
+    return requote_literals(text);
 }
 
 bool in_page_header(const std::string& band) {
@@ -109,7 +95,7 @@ std::string requote_literals(const std::string& text) {
 }
 
 std::string expression_key(const std::string& expression) {
-    std::string text = requote_literals(unenclosed(trim_blanks(expression)));
+    std::string text = expression_text(expression);
     std::string key;
     key.reserve(text.size());
     bool literal = false, blank = false;
@@ -421,8 +407,8 @@ n_fenqar_requestor::of_getdisplayvalue(long al_row, std::optional<int> ai_colid,
         return child->describe(evaluate_request(display_column, found));
     }
     std::string column = (ai_colid && *ai_colid >= 1) ? "#" + std::to_string(*ai_colid) : as_name;
-    return of_describe("Evaluate('LookUpDisplay(" + column + ") ', " + std::to_string(al_row) +
-                       ")");
+    return evaluate_answer("Evaluate('LookUpDisplay(" + column + ") ', " + std::to_string(al_row) +
+                           ")");
 }
 
 // --- properties and expressions -----------------------------------------------------------
@@ -470,9 +456,13 @@ void n_fenqar_requestor::of_getproperty(const std::string& as_name, const std::s
 }
 
 std::string n_fenqar_requestor::of_evaluate(long al_row, std::string as_exp) {
-    std::string text = requote_literals(unenclosed(trim_blanks(as_exp)));
-    std::string answer = of_describe(evaluate_request(text, al_row));
-    return (answer == "?" || answer == "!") ? std::string() : answer;
+    std::string answer = evaluate_answer(evaluate_request(expression_text(as_exp), al_row));
+    return no_value(answer) ? std::string() : answer;
+}
+
+std::string n_fenqar_requestor::evaluate_answer(const std::string& as_request) const {
+    host::ReportObject* r = report();
+    return r ? r->describe(as_request) : std::string();
 }
 
 // --- expression value cache ---------------------------------------------------------------
@@ -501,8 +491,8 @@ void n_fenqar_requestor::of_updateexpvalues(long al_row) {
                 e->is_values[k].clear();
                 continue;
             }
-            std::string answer = of_describe(evaluate_request(e->expression, row));
-            e->is_values[k] = (answer == "!" || answer == "?") ? std::string() : answer;
+            std::string answer = evaluate_answer(evaluate_request(e->expression, row));
+            e->is_values[k] = no_value(answer) ? std::string() : answer;
         }
     }
 }

@@ -89,15 +89,14 @@ std::vector<std::string_view> split_requests(std::string_view s) {
     return out;
 }
 
-// A property that holds an expression answers its value, a tab and the expression quoted.
+// A property that holds an expression answers its value, a tab and the expression in one pair
+// of double quotes, whatever the expression begins with ("Page " + page() included).
 std::string answer(const SyntaxValue* v, std::string_view prop) {
     std::string t = text_of(v);
     if (v->is_list() || iequals(prop, "values")) return t;
     std::size_t tab = t.find('\t');
     if (tab == std::string::npos) return t;
-    std::string expr = t.substr(tab + 1);
-    if (expr.empty() || expr.front() != '"') expr = "\"" + expr + "\"";
-    return t.substr(0, tab) + "\t" + expr;
+    return t.substr(0, tab) + "\t\"" + t.substr(tab + 1) + "\"";
 }
 
 // Kind groups of report objects, for the painter's property defaults.

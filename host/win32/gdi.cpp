@@ -122,8 +122,15 @@ struct Line {
 };
 
 // Breaks one paragraph (no hard breaks inside) into lines no wider than `limit` where it can.
+// A word wider than the limit is not cut: it stays whole on its own line, which is then wider
+// than the limit, as Windows does without DT_EDITCONTROL.
 void wrap(const Layout& layout, const std::u32string& text, size_t begin, size_t end, int32_t limit,
           bool wide_breaks, std::vector<Line>& lines) {
+    // Whether a line may end between text[k - 1] and text[k].
+    const auto break_before = [&](size_t k) {
+        return is_space(text[k - 1]) || is_space(text[k]) ||
+               (wide_breaks && (is_wide(text[k - 1]) || is_wide(text[k])));
+    };
     size_t start = begin;
     while (true) {
         int32_t x = 0;
@@ -136,7 +143,12 @@ void wrap(const Layout& layout, const std::u32string& text, size_t begin, size_t
             if (next > limit && i > start) {
                 size_t cut = i;
                 if (!is_space(c)) {
-                    if (last_break != std::u32string::npos && last_break > start) cut = last_break;
+                    if (last_break != std::u32string::npos && last_break > start) {
+                        cut = last_break;
+                    } else {
+                        while (cut < end && !break_before(cut))
+                            ++cut; // the rest of the word stays on this line
+                    }
                 }
                 size_t trimmed = cut;
                 while (trimmed > start && is_space(text[trimmed - 1]))

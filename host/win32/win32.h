@@ -146,7 +146,8 @@ BOOL DeleteObject(HGDIOBJ object);
 // (-1: up to the terminator) and answers the text's height, 0 on failure. Line height is the
 // font's ascent + descent. Without DT_SINGLELINE, CR LF, CR and LF break lines; DT_WORDBREAK
 // breaks at spaces (and beside full-width characters unless DT_NOFULLWIDTHCHARBREAK) when a
-// word passes the right edge, and a word longer than the width where it overflows. Without
+// word passes the right edge; a word wider than the rectangle stays whole on its own line and
+// widens the computed rectangle to it (there is no DT_EDITCONTROL to break it). Without
 // DT_NOPREFIX, "&" marks the next character as a mnemonic and is not shown, "&&" shows "&".
 // DT_EXPANDTABS expands tabs to every 8 average character widths (DT_TABSTOP: the count in bits
 // 8-15 of the format, as Windows reads it); other control characters take no room.

@@ -14,10 +14,10 @@ using testing::fixture_text;
 using testing::fixtures;
 using testing::load;
 
-const char* const kAllFixtures[] = {
-    "d_tabular",   "d_grid",   "d_freeform", "d_group",    "d_nup",   "d_label", "d_crosstab",
-    "d_composite", "d_nested", "d_graph",    "d_utf8_bom", "d_utf16", "d_hex",   "d_cp1252",
-    "d_painter"};
+const char* const kAllFixtures[] = {"d_tabular", "d_grid",   "d_freeform", "d_group",
+                                    "d_nup",     "d_label",  "d_crosstab", "d_composite",
+                                    "d_nested",  "d_graph",  "d_utf8_bom", "d_utf16",
+                                    "d_hex",     "d_cp1252", "d_painter"};
 
 TEST(DatawindowReport, KindsAndValidity) {
     auto dw = std::make_unique<DataWindow>();
@@ -360,6 +360,27 @@ TEST(DatawindowReport, MalformedCreateKeepsTheReportAndTellsWhere) {
     EXPECT_EQ(ds.describe("DataWindow.Objects"),
               "emp_name_t\temp_name\temp_id\tc_total\tl_1\tobj_6");
     EXPECT_EQ(ds.row_count(), 2);
+}
+
+// An expression-valued property answers its value, a tab and the expression in one added pair
+// of double quotes, whatever the expression begins or ends with.
+TEST(DatawindowReport, ExpressionAnswersAddOnePairOfQuotes) {
+    struct Case {
+        const char* modify;
+        const char* answer;
+    } cases[] = {
+        {"\"x~t~\"Page ~\" + page()\"", "x\t\"\"Page \" + page()\""},
+        {"\"x~t~\"No~\"\"", "x\t\"\"No\"\""},
+        {"\"x~t'Sales'\"", "x\t\"'Sales'\""},
+        {"\"x~tname + ~\">~\"\"", "x\t\"name + \">\"\""},
+        {"\"x~tid\"", "x\t\"id\""},
+    };
+    for (const Case& c : cases) {
+        DataStore ds;
+        load(ds, "d_tabular");
+        ASSERT_EQ(ds.modify(std::string("emp_name_t.Text=") + c.modify), "") << c.modify;
+        EXPECT_EQ(ds.describe("emp_name_t.Text"), c.answer) << c.modify;
+    }
 }
 
 TEST(DatawindowReport, ModifyChangesWhatDescribeAndSyntaxAnswer) {

@@ -208,6 +208,23 @@ TEST(PlatformHelper, TextRectanglesAndTheFontCache) {
     api.of_calctextrect("a long text without any break", "Arial", 10, false, 50, ch, "0", false, w,
                         h, cw, ch, wrap);
     EXPECT_FALSE(wrap);
+    // A word wider than its box stays whole on one line, wider than the box: no wrap.
+    long one_line = 0;
+    api.of_calctextrect("someone@example.com", "Arial", 10, false, 2000, 64, "0", true, one_line, h,
+                        cw, ch, wrap);
+    wrap = true;
+    api.of_calctextrect("someone@example.com", "Arial", 10, false, 200, 64, "0", true, w, h, cw, ch,
+                        wrap);
+    EXPECT_EQ(w, one_line);
+    EXPECT_GT(w, 200);
+    EXPECT_EQ(h, ch);
+    EXPECT_FALSE(wrap);
+    // Beside other words it takes a line of its own.
+    api.of_calctextrect("to someone@example.com now", "Arial", 10, false, 200, 64, "0", true, w, h,
+                        cw, ch, wrap);
+    EXPECT_EQ(w, one_line);
+    EXPECT_EQ(h, 3 * ch);
+    EXPECT_TRUE(wrap);
     // An empty text measures nothing and keeps the incoming flag.
     wrap = true;
     api.of_calctextrect("", "Arial", 10, false, 2000, 100, "0", false, w, h, cw, ch, wrap);

@@ -241,8 +241,10 @@ TEST(Requestor, ExpressionKeys) {
         // One key for both spellings, so one record and one evaluation.
         {"If( Status = 'A' ,  RGB(255,0,0) ,  0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
         {"if( status = \"A\" , rgb(255,0,0) , 0 )", "if( status = \"A\" , rgb(255,0,0) , 0 )"},
-        {"  'x'  ", "x"},
-        {"\"If(a=~\"x~\", 1, 0)\"", "if(a=\"x\", 1, 0)"},
+        // Quotes at both ends are a literal's own: a one-literal expression is that text.
+        {"  'x'  ", "\"x\""},
+        {"'Total'", "\"Total\""},
+        {"\"If(a=~\"x~\", 1, 0)\"", "\"If(a=~\"x~\", 1, 0)\""},
         // Quotes at both ends that belong to two literals enclose nothing.
         {"'(' + String(id) + ')'", "\"(\" + string(id) + \")\""},
         // What a literal holds never changes: quotes, tildes, blanks, letter case.
@@ -320,7 +322,7 @@ TEST(Requestor, FixedRowEvaluationAndRegistrationByBand) {
     EXPECT_EQ(a.of_getexpressions().size(), 1u);
     EXPECT_EQ(a.of_evaluate(3, exp), "1");
     EXPECT_EQ(a.of_evaluate(1, exp), "0");
-    EXPECT_EQ(a.of_evaluate(1, "'no such function('"), "");
+    EXPECT_EQ(a.of_evaluate(1, "no such function("), "");
 }
 
 TEST(Requestor, WithoutRowsNothingIsEvaluatedAndAllButVisibilityRegisters) {
@@ -363,6 +365,80 @@ TEST(Requestor, NestedReportsMarkAdapterAndLayout) {
     EXPECT_TRUE(child.of_isnested());
     EXPECT_FALSE(shared.of_isnested());
     EXPECT_EQ(shared.of_rowcount(), 0); // nor does it take the child's row count
+}
+
+// Literals at either end of an expression keep their quotes, through Describe, the split, the
+// key and the runtime's answer: in the header (evaluated once) and in the detail (per row).
+TEST(Requestor, LiteralsAtEitherEndOfAnExpressionKeepTheirQuotes) {
+    auto text = [](const char* band, const char* name, const char* property) {
+        return "text(band=" + std::string(band) + " " + property +
+               " x=\"1\" y=\"1\" height=\"10\" width=\"10\" name=" + name + " )\n";
+    };
+    const std::string syntax =
+        "release 9;\n"
+        "datawindow(units=0 processing=0 )\n"
+        "header(height=72 )\n"
+        "detail(height=84 )\n"
+        "table(column=(type=long name=id dbname=\"id\" )\n"
+        " column=(type=char(10) name=name dbname=\"name\" )\n"
+        " column=(type=long name=total dbname=\"total\" ) )\n" +
+        text("header", "page_no", "text=\"x~t~\"Page ~\" + page()\"") +
+        text("header", "title", "text=\"x~t'Sales report'\"") +
+        text("header", "face", "text=\"x\" font.face=\"Arial~t'Tahoma'\"") +
+        text("detail", "number", "text=\"x~t~\"No. ~\" + string(id)\"") +
+        text("detail", "quoted", "text=\"x~t~\"'~\" + string(id) + ~\"'~\"\"") +
+        text("detail", "literal", "text=\"Total~t'Total'\"") +
+        text("detail", "opens", "text=\"x~t'<' + name\"") +
+        text("detail", "closes", "text=\"x~tname + '>'\"") +
+        text("detail", "wrapped", "text=\"x~t~\"[~\" + name + ~\"]~\"\"") +
+        "data( 1,\"Ann\",500, 2,\"Bob\",700, )\n";
+    auto ds = make<DataStore>(syntax);
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+
+    struct Fixed {
+        const char* object;
+        const char* property;
+        const char* value;
+    } fixed[] = {
+        {"page_no", "Text", "Page 1"},
+        {"title", "Text", "Sales report"},
+        {"face", "Font.Face", "Tahoma"},
+    };
+    for (const Fixed& c : fixed) {
+        std::string value, exp;
+        a.of_getproperty(c.object, c.property, value, exp);
+        EXPECT_EQ(value, c.value) << c.object;
+        EXPECT_EQ(exp, "") << c.object;
+    }
+
+    struct PerRow {
+        const char* object;
+        const char* row1;
+        const char* row2;
+    } per_row[] = {
+        {"number", "No. 1", "No. 2"}, {"quoted", "'1'", "'2'"},   {"literal", "Total", "Total"},
+        {"opens", "<Ann", "<Bob"},    {"closes", "Ann>", "Bob>"}, {"wrapped", "[Ann]", "[Bob]"},
+    };
+    std::vector<std::string> keys;
+    for (const PerRow& c : per_row) {
+        std::string value, exp;
+        a.of_getproperty(c.object, "Text", value, exp);
+        EXPECT_FALSE(exp.empty()) << c.object;
+        keys.push_back(exp);
+    }
+    for (long row : {1L, 2L}) {
+        a.of_updateexpvalues(row);
+        for (size_t i = 0; i < keys.size(); ++i)
+            EXPECT_EQ(a.of_getexpvalue(keys[i], 1), row == 1 ? per_row[i].row1 : per_row[i].row2)
+                << per_row[i].object << " row " << row;
+    }
+    // The runtime's answers are taken as they come, quotes at both ends included.
+    EXPECT_EQ(a.of_evaluate(1, "\"'\" + name + \"'\""), "'Ann'");
+    EXPECT_EQ(a.of_evaluate(2, "'\"' + name + '\"'"), "\"Bob\"");
+    EXPECT_EQ(a.of_evaluate(2, "'total'"), "total");
+    EXPECT_EQ(a.of_evaluate(2, "total"), "700");
 }
 
 TEST(Requestor, ExpressionValuesAcrossDetailLines) {

@@ -169,15 +169,28 @@ TEST_F(Win32Text, WordBreakWrapsAtSpacesAndCountsLines) {
     EXPECT_EQ(r.right, one.cx);
 }
 
-TEST_F(Win32Text, AWordLongerThanTheWidthBreaksWhereItOverflows) {
-    w::SIZE a;
+TEST_F(Win32Text, AWordWiderThanTheWidthStaysWholeAndWidensTheRectangle) {
+    w::SIZE a, word, line;
     w::GetTextExtentPoint32A(dc, "a", 1, &a);
+    w::GetTextExtentPoint32A(dc, "aaaaaaaaaa", 10, &word);
     w::RECT r = calc("aaaaaaaaaa", w::DT_WORDBREAK, 3 * a.cx + 1);
-    EXPECT_EQ(r.bottom, 4 * a.cy); // 3 + 3 + 3 + 1
-    EXPECT_EQ(r.right, 3 * a.cx);
-    // Even a zero width keeps one character on each line.
+    EXPECT_EQ(r.bottom, a.cy);
+    EXPECT_EQ(r.right, word.cx);
+    // Even a zero width keeps the word on one line.
     r = calc("aaa", w::DT_WORDBREAK, 0);
+    EXPECT_EQ(r.bottom, a.cy);
+    // Words around it still wrap at their spaces: "x", the long word, "y".
+    r = calc("x aaaaaaaaaa y", w::DT_WORDBREAK, 3 * a.cx + 1);
     EXPECT_EQ(r.bottom, 3 * a.cy);
+    EXPECT_EQ(r.right, word.cx);
+    // A break beside a full-width character ends the long word's line there.
+    w::GetTextExtentPoint32W(dc, "aaaaaaaaaa中", 11, &line);
+    r = calc("aaaaaaaaaa中", w::DT_WORDBREAK, 3 * a.cx + 1);
+    EXPECT_EQ(r.right, word.cx);
+    EXPECT_EQ(r.bottom, 2 * a.cy);
+    r = calc("aaaaaaaaaa中", w::DT_WORDBREAK | w::DT_NOFULLWIDTHCHARBREAK, 3 * a.cx + 1);
+    EXPECT_EQ(r.bottom, a.cy);
+    EXPECT_EQ(r.right, line.cx);
 }
 
 TEST_F(Win32Text, HardBreaksAndSingleLine) {
