@@ -473,6 +473,13 @@ int main(int argc, char** argv) {
                         kRows, 100 * p.retrieval / all, 100 * p.model / all, 100 * p.output / all,
                         100 * p.save / all);
     }
+    // FENQAR_BENCH_KEEP=folder keeps the workbooks of the last runs there, to compare them.
+    if (const char* keep = std::getenv("FENQAR_BENCH_KEEP")) {
+        std::error_code ec;
+        for (const std::string& f : {base_file, export_file, xls_file})
+            fs::copy_file(f, fs::path(keep) / fs::path(f).filename(),
+                          fs::copy_options::overwrite_existing, ec);
+    }
     fs::remove_all(dir);
     return 0;
 }
