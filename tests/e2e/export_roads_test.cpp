@@ -1,0 +1,172 @@
+// The roads on which `fenqar export` refuses, fails or is cancelled, and one layout given in
+// three report units, through the command a user runs.
+#include "tests/e2e/e2e_fixture.h"
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace fenqar {
+namespace {
+
+using namespace fenqar::test;
+namespace fs = std::filesystem;
+
+// One layout given in pixels, thousandths of an inch and thousandths of a centimetre gives one
+// sheet: the same column widths, row heights and margins.
+TEST_F(E2e, ReportUnitsGiveOneSheet) {
+    std::vector<nlohmann::json> sheets;
+    for (const char* units : {"pixels", "inch", "cm"}) {
+        const fs::path file = written_path(std::string("units_") + units + ".xlsx");
+        fs::remove(file);
+        RunResult r = export_with(
+            {"--db", "{db}", "{examples}/d_units_" + std::string(units) + ".srd", "-o", file});
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        sheets.push_back(read_workbook(file)["sheets"][0]);
+    }
+    for (size_t i = 1; i < sheets.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sheets[i]["col_widths"], sheets[0]["col_widths"]);
+        EXPECT_EQ(sheets[i]["row_heights"], sheets[0]["row_heights"]);
+        EXPECT_EQ(sheets[i]["merges"], sheets[0]["merges"]);
+        for (const char* side : {"left", "right", "top", "bottom"})
+            EXPECT_NEAR(sheets[i]["page"]["margins"][side].get<double>(),
+                        sheets[0]["page"]["margins"][side].get<double>(), 0.01)
+                << side;
+    }
+}
+
+// The roads on which the command refuses or fails: a clear message, the documented exit code,
+// and an existing target left exactly as it was (and no target made where there was none).
+TEST_F(E2e, ErrorRoadsLeaveTheTargetAsItWas) {
+    TempDir scratch;
+    const fs::path bad_syntax = scratch / "d_bad.srd";
+    std::ofstream(bad_syntax) << "release 9;\ndatawindow(units=0 processing=0\ntxet(band=detail\n";
+    const fs::path refused_style = scratch / "d_style2.srd";
+    {
+        std::ifstream in(examples() / "d_texts_intl.srd");
+        std::ostringstream s;
+        s << in.rdbuf();
+        std::string text = s.str();
+        text.replace(text.find("processing=0"), 12, "processing=2");
+        std::ofstream(refused_style) << text;
+    }
+    const fs::path missing_table = scratch / "d_missing.srd";
+    {
+        std::ifstream in(examples() / "d_product_grid.srd");
+        std::ostringstream s;
+        s << in.rdbuf();
+        std::string text = s.str();
+        text.replace(text.find("FROM product p"), 14, "FROM no_such p");
+        std::ofstream(missing_table) << text;
+    }
+    const fs::path existing = scratch / "existing.xlsx";
+    const std::string before = "an earlier workbook, kept as it is";
+    const fs::path folder_target = scratch / "a folder.xlsx";
+    fs::create_directory(folder_target);
+
+    struct Case {
+        const char* what;
+        std::vector<std::string> args; // the target is appended with -o
+        fs::path target;
+        int exit_code;
+        const char* says; // a part of the message on standard error
+    };
+    const std::string list = (examples() / "d_employee_list.srd").string();
+    const std::vector<Case> cases = {
+        {"a definition that does not parse", {bad_syntax.string()}, existing, 1, "d_bad.srd"},
+        {"a refused style", {refused_style.string()}, existing, 1, ""},
+        {"a missing table", {"--db", "{db}", missing_table.string()}, existing, 1, "no_such"},
+        {"a wrong argument type",
+         {"--db", "{db}", (examples() / "d_sales_by_region.srd").string(), "--arg", "twenty"},
+         existing,
+         2,
+         "twenty"},
+        {"a folder that does not exist",
+         {"--db", "{db}", list},
+         scratch / "no/such/x.xlsx",
+         1,
+         "x.xlsx"},
+        {"a target that is a folder", {"--db", "{db}", list}, folder_target, 1, "a folder.xlsx"},
+        {"an existing target, the question answered No",
+         {"--db", "{db}", list},
+         existing,
+         1,
+         "existing.xlsx"},
+        {"no output named", {"--db", "{db}", list}, fs::path(), 2, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(existing, std::ios::binary | std::ios::trunc) << before;
+        std::vector<std::string> args = c.args;
+        if (!c.target.empty()) args.insert(args.end(), {"-o", c.target.string()});
+        RunResult r = export_with(args);
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.err;
+        EXPECT_FALSE(r.err.empty());
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_EQ(contents(existing), before);
+        EXPECT_TRUE(fs::is_directory(folder_target));
+        EXPECT_FALSE(fs::exists(scratch / "no"));
+    }
+}
+
+// Ctrl-C in the middle of a large report, with no terminal to ask, cancels the export: exit 3,
+// the existing target as it was.
+TEST_F(E2e, CancelInTheMiddleOfALargeReport) {
+    TempDir scratch;
+    const fs::path big_db = scratch / "big.db";
+    RunResult made = run(
+        {"/usr/bin/python3", "-c",
+         "import sqlite3, sys\n"
+         "db = sqlite3.connect(sys.argv[1])\n"
+         "db.execute('CREATE TABLE employee (emp_id INTEGER PRIMARY KEY, emp_fname TEXT, "
+         "emp_lname TEXT, dept_id INTEGER, title TEXT, status TEXT, salary REAL, hire_date TEXT, "
+         "birth_date TEXT, start_time TEXT)')\n"
+         "db.execute('CREATE TABLE department (dept_id INTEGER PRIMARY KEY, dept_name TEXT, "
+         "region_id TEXT, manager_id INTEGER)')\n"
+         "db.execute(\"INSERT INTO department VALUES (100, 'Sales', 'N', NULL)\")\n"
+         "db.executemany('INSERT INTO employee VALUES (?,?,?,100,?,?,?,?,?,?)', ((i, 'First', "
+         "'Last %06d' % i, 'Clerk', 'A', 1000.0 + i, '2020-01-01', '1990-01-01', '08:00:00') "
+         "for i in range(1, 50001)))\n"
+         "db.commit()\n",
+         big_db.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const fs::path existing = scratch / "big.xlsx";
+    const std::string before = "an earlier workbook";
+    std::ofstream(existing, std::ios::binary) << before;
+    const std::string command = fenqar_command();
+    const std::string db_arg = "--db=" + big_db.string();
+    const std::string definition = (examples() / "d_employee_list.srd").string();
+    const std::string out_arg = "--output=" + existing.string();
+    std::vector<const char*> argv = {command.c_str(), "export",           "--no-progress", "--yes",
+                                     db_arg.c_str(),  definition.c_str(), out_arg.c_str(), nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, command.c_str(), nullptr, nullptr,
+                          const_cast<char* const*>(argv.data()), environ),
+              0);
+    // Ctrl-C once the export runs: when the command catches SIGINT, its progress window is open.
+    bool caught = false;
+    int status = 0;
+    while (!caught && waitpid(pid, &status, WNOHANG) == 0) {
+        std::ifstream proc("/proc/" + std::to_string(pid) + "/status");
+        for (std::string line; std::getline(proc, line);)
+            if (line.starts_with("SigCgt:"))
+                caught = (std::stoull(line.substr(7), nullptr, 16) >> (SIGINT - 1)) & 1;
+        if (!caught) usleep(1000);
+    }
+    ASSERT_TRUE(caught) << "the export ended before it could be cancelled";
+    kill(pid, SIGINT);
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 3);
+    EXPECT_EQ(contents(existing), before);
+}
+
+} // namespace
+} // namespace fenqar
