@@ -141,6 +141,13 @@ TEST(Texts, PictureFileByRuntime) {
     for (const Case& c : cases)
         EXPECT_EQ(n_fenqar_resource::picture_file_for(c.major, c.minor), c.file) << c.major;
     EXPECT_EQ(n_fenqar_resource().picfilename, "Res\\fenqar_File.png");
+    // The build draws it beside the program, at the picture control's design size.
+    const std::string png =
+        test::python("import struct,sys\n"
+                     "d=open(sys.argv[1],'rb').read(24)\n"
+                     "print(d[:8]==b'\\x89PNG\\r\\n\\x1a\\n', *struct.unpack('>II', d[16:24]))",
+                     {(test::bin_dir() / "Res" / "fenqar_File.png").string()});
+    EXPECT_EQ(png, "True 19 24\n");
 }
 
 TEST(Texts, MainObjectSelectsAtOnce) {

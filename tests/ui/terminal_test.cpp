@@ -10,6 +10,7 @@
 #include <pty.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace ui = fenqar::host::ui;
 using ui::EventArgs;
@@ -163,6 +164,69 @@ TEST(UiTerminal, OnATerminalTheStatusLineShowsAndEscPressesCancel) {
     termios after{};
     tcgetattr(slave, &after);
     EXPECT_EQ(after.c_lflag, before.c_lflag); // the terminal's modes are restored
+    close(master);
+    close(slave);
+}
+
+namespace {
+
+// A Cancel button that asks first, as the progress window's does.
+class Asking : public Status {
+public:
+    Asking() {
+        cb_cancel.define_event("clicked", [this](EventArgs&) {
+            answers.push_back(
+                ui::MessageBox("Tips", "Cancel?", ui::Icon::Question, ui::Button::YesNo, 2));
+            return 0L;
+        });
+    }
+    std::vector<int> answers;
+};
+
+} // namespace
+
+TEST(UiTerminal, WithoutATerminalCtrlCAnswersItsOwnQuestion) {
+    Pipe in, out;
+    Asking window;
+    run_in_window(
+        std::make_unique<ui::TerminalFront>(ui::TerminalOptions{false, in.fds[0], out.fds[1]}),
+        window, [&] {
+            std::raise(SIGINT);
+            ui::Yield();
+            // A question no Ctrl-C raised keeps the policy's No.
+            window.cb_cancel.Press();
+        });
+    EXPECT_EQ(window.answers, (std::vector<int>{1, 2}));
+}
+
+TEST(UiTerminal, QuestionsNeedBothTerminals) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Pipe in;
+    // The error output is a terminal, the input is not: the policy answers, nothing is read.
+    ui::TerminalFront front(ui::TerminalOptions{true, in.fds[0], slave});
+    ui::MessageBoxRequest box{"warning", "Overwrite?", ui::Icon::Question, ui::Button::YesNo, 2};
+    EXPECT_EQ(front.message_box(box), 1);
+    EXPECT_NE(drain(master).find("Yes"), std::string::npos);
+    close(master);
+    close(slave);
+}
+
+TEST(UiTerminal, NoStatusLineWhenSwitchedOff) {
+    int master = -1, slave = -1;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    Status window;
+    ui::TerminalOptions options{false, slave, slave};
+    options.status_line = false;
+    run_in_window(std::make_unique<ui::TerminalFront>(options), window, [&] {
+        window.hpb_1.Position(50);
+        ui::Yield();
+        ASSERT_EQ(write(master, "\x1b", 1), 1);
+        usleep(20000);
+        ui::Yield();
+    });
+    EXPECT_EQ(window.presses, 1); // Esc still cancels
+    EXPECT_EQ(drain(master).find("Work in processing"), std::string::npos);
     close(master);
     close(slave);
 }
