@@ -313,6 +313,9 @@ TEST_F(Export, OptionsAsAReaderSeesThem) {
         EXPECT_FALSE(sheet["show_zeros"]);
         EXPECT_EQ(sheet["cells"]["J101"]["font"]["name"], "Courier New");
         EXPECT_EQ(sheet["cells"]["J101"]["font"]["size"], 12.0);
+        nlohmann::json font = test::read_workbook(file)["default_font"];
+        EXPECT_EQ(font["name"], "Courier New");
+        EXPECT_EQ(font["size"], 12.0);
     }
 }
 

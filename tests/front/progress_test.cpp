@@ -288,3 +288,22 @@ TEST_F(Progress, SecondOpenDoesNothingAndCloseEndsEverything) {
 
 } // namespace
 } // namespace fenqar
+
+namespace fenqar {
+namespace {
+
+TEST_F(Progress, WindowTakesTheSelectedLanguage) {
+    res.of_setlanguage("BIG5");
+    run_in_window(progress, res, [&] {
+        w_fenqar_progress& w = *progress.iw_progress;
+        EXPECT_EQ(w.st_1.Text, "正在生成Excel文件,請稍侯..... ");
+        EXPECT_EQ(w.cb_cancel.Text, "取消");
+        EXPECT_EQ(w.st_1.FaceName, "細明體");
+        EXPECT_EQ(
+            host::ui::TerminalFront::status_text(w).rfind("正在生成Excel文件,請稍侯.....  [", 0),
+            0u);
+    });
+}
+
+} // namespace
+} // namespace fenqar

@@ -161,7 +161,9 @@ def read_xlsx(path):
     drawings, active = xlsx_drawings(path)
     for sheet, extra in zip(out, drawings):
         sheet.update(extra)
-    return {"sheets": out, "active_sheet": active}
+    base = wb._fonts[0]  # the font of the Normal style: the workbook's default
+    return {"sheets": out, "active_sheet": active,
+            "default_font": {"name": base.name, "size": float(base.sz) if base.sz else None}}
 
 
 EMU_PER_POINT = 12700.0

@@ -243,4 +243,6 @@ def read(path):
     drawings, active = sheet_drawings(stream)
     for sheet, extra in zip(sheets, drawings):
         sheet.update(extra)
-    return {"sheets": sheets, "active_sheet": active}
+    base = book.font_list[0]  # font 0 is the workbook's default
+    return {"sheets": sheets, "active_sheet": active,
+            "default_font": {"name": base.name, "size": base.height / 20.0}}
