@@ -3,6 +3,9 @@
 #include "host/automation/clipboard.h"
 #include "host/datawindow/graph.h"
 #include "host/datawindow/report.h"
+#include "host/ui/runtime.h"
+#include "host/ui/scripted_front.h"
+#include "host/ui/window.h"
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -180,6 +183,47 @@ TEST(DatawindowGraph, AGraphReportInAControlTakesTheControlsSize) {
     tabular.resize(686, 400);
     ASSERT_EQ(tabular.clipboard("gr_1"), 1);
     EXPECT_EQ(GetClipboardImage()->width, 600);
+}
+
+// The graph road of the picture pass: a control opened on the progress window, sized, built
+// from the report's syntax, filled with its rows, drawn, copied and closed.
+TEST(DatawindowGraph, AControlOpenedOnAWindowCopiesItsGraph) {
+    auto previous = ui::install_front(std::make_unique<ui::ScriptedFront>());
+    DataStore source;
+    ASSERT_EQ(source.create(definition(graph_of(9), 3)), 1);
+    ui::Window window("w_progress");
+    window.Width = 1500;
+    int copied = 0;
+    size_t open_during = 0;
+    window.define_event("open", [&](ui::EventArgs&) {
+        DataWindow* dw =
+            window.OpenUserObject(std::make_unique<DataWindow>(), window.Width - 40, 0);
+        EXPECT_NE(dw, nullptr);
+        if (dw != nullptr) {
+            EXPECT_EQ(dw->resize(600, 300), 1);
+            EXPECT_EQ(dw->create(source.describe("DataWindow.Syntax")), 1);
+            EXPECT_EQ(dw->import_string(source.describe("DataWindow.Data")), 4);
+            EXPECT_EQ(dw->set_redraw(true), 1);
+            copied = dw->clipboard("gr_1");
+            open_during = window.UserObjectCount();
+            EXPECT_EQ(window.CloseUserObject(dw), 1);
+        }
+        ui::Close(window);
+        return 0L;
+    });
+    automation::ClearClipboard();
+    EXPECT_EQ(ui::OpenWithParm(window, nullptr), 1);
+    ui::install_front(std::move(previous));
+    EXPECT_EQ(copied, 1);
+    EXPECT_EQ(open_during, 1u);
+    EXPECT_EQ(window.UserObjectCount(), 0u);
+    auto img = GetClipboardImage();
+    ASSERT_TRUE(img.has_value());
+    EXPECT_EQ(img->width, 2 * ui::UnitsToPixels(600, ui::ConvertType::XUnitsToPixels));
+    EXPECT_EQ(img->height, 2 * ui::UnitsToPixels(300, ui::ConvertType::YUnitsToPixels));
+    Decoded d = clipboard_image();
+    EXPECT_GT(d.count(first_series), 100);
+    EXPECT_GT(d.count(second_series), 100);
 }
 
 } // namespace
