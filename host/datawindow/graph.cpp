@@ -366,24 +366,35 @@ bool render_graph(const ReportObject& r, const Declaration& g, int width, int he
     }
 
     if (pie) {
-        double total = 0;
-        const std::vector<double> empty;
-        const std::vector<double>& vals = d.values.empty() ? empty : d.values[0];
-        for (double v : vals)
-            total += std::max(0.0, v);
-        double cx = (left + right) / 2, cy = (top + bottom) / 2;
-        double radius = std::max(1.0, std::min(right - left, bottom - top) / 2 - 4);
-        double angle = -std::numbers::pi / 2;
-        for (size_t i = 0; i < vals.size() && total > 0; ++i) {
-            double sweep = std::max(0.0, vals[i]) / total * 2 * std::numbers::pi;
-            cairo_move_to(cr, cx, cy);
-            cairo_arc(cr, cx, cy, radius, angle, angle + sweep);
-            cairo_close_path(cr);
-            set_colour(cr, series_colour(i));
-            cairo_fill_preserve(cr);
-            set_colour(cr, colour_of(g, "shadecolor", 0x7F7F7F));
-            cairo_stroke(cr);
-            angle += sweep;
+        // One pie per series, side by side, named below when there are several.
+        const size_t pies = d.values.size();
+        const double each = (right - left) / static_cast<double>(std::max<size_t>(1, pies));
+        const double name_room = pies > 1 ? base.pixels * 1.4 : 0;
+        use_font(cr, base);
+        for (size_t p = 0; p < pies; ++p) {
+            const std::vector<double>& vals = d.values[p];
+            double total = 0;
+            for (double v : vals)
+                total += std::max(0.0, v);
+            double cx = left + each * (static_cast<double>(p) + 0.5);
+            double cy = (top + bottom - name_room) / 2;
+            double radius = std::max(1.0, std::min(each, bottom - top - name_room) / 2 - 4);
+            double angle = -std::numbers::pi / 2;
+            for (size_t i = 0; i < vals.size() && total > 0; ++i) {
+                double sweep = std::max(0.0, vals[i]) / total * 2 * std::numbers::pi;
+                cairo_move_to(cr, cx, cy);
+                cairo_arc(cr, cx, cy, radius, angle, angle + sweep);
+                cairo_close_path(cr);
+                set_colour(cr, series_colour(i));
+                cairo_fill_preserve(cr);
+                set_colour(cr, colour_of(g, "shadecolor", 0x7F7F7F));
+                cairo_stroke(cr);
+                angle += sweep;
+            }
+            if (pies > 1) {
+                set_colour(cr, fore);
+                draw_text(cr, d.series[p], cx, bottom - name_room / 2, 1);
+            }
         }
     } else {
         // The value range: from 0 (or below) to the largest value or stack.
@@ -426,7 +437,7 @@ bool render_graph(const ReportObject& r, const Declaration& g, int width, int he
             double widest = 0;
             for (const auto& c : d.categories)
                 widest = std::max(widest, text_width(cr, c));
-            pl = left + widest + 6;
+            pl = left + widest + 6 + (cat_label.empty() ? 0 : cat_font.pixels * 1.4);
             pb = bottom - val_font.pixels * 1.4 - (val_label.empty() ? 0 : val_font.pixels * 1.4);
         }
         if (pr - pl < 4 || pb - pt < 4) {
@@ -488,16 +499,23 @@ bool render_graph(const ReportObject& r, const Declaration& g, int width, int he
             else
                 draw_text(cr, d.categories[c], cat_centre(c), pb + cat_font.pixels * 0.7, 1);
         }
-        if (!cat_label.empty())
-            draw_text(cr, cat_label, (pl + pr) / 2, bottom - cat_font.pixels * 0.7, 1);
-        if (!val_label.empty() && !bar) {
-            use_font(cr, val_font);
+        // The axis labels: below the horizontal axis, turned beside the vertical one.
+        auto below = [&](const std::string& t, const Font& f) {
+            if (t.empty()) return;
+            use_font(cr, f);
+            draw_text(cr, t, (pl + pr) / 2, bottom - f.pixels * 0.7, 1);
+        };
+        auto beside = [&](const std::string& t, const Font& f) {
+            if (t.empty()) return;
+            use_font(cr, f);
             cairo_save(cr);
-            cairo_translate(cr, left + val_font.pixels * 0.7, (pt + pb) / 2);
+            cairo_translate(cr, left + f.pixels * 0.7, (pt + pb) / 2);
             cairo_rotate(cr, -std::numbers::pi / 2);
-            draw_text(cr, val_label, 0, 0, 1);
+            draw_text(cr, t, 0, 0, 1);
             cairo_restore(cr);
-        }
+        };
+        below(bar ? val_label : cat_label, bar ? val_font : cat_font);
+        beside(bar ? cat_label : val_label, bar ? cat_font : val_font);
 
         std::vector<double> pos_stack(d.categories.size(), 0), neg_stack(d.categories.size(), 0);
         for (size_t s = 0; s < d.series.size(); ++s) {

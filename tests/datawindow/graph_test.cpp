@@ -105,8 +105,8 @@ TEST(DatawindowGraph, EveryTypeDrawsItsSeriesInTheirColours) {
         EXPECT_EQ(img.height, 400);
         bool pie = type == 13 || type == 17;
         // Pies colour their categories (Apple, Pear, Plum), the others their series (East,
-        // West); a legend entry alone would give fewer pixels than a drawn series.
-        long min_pixels = 200;
+        // West); a legend entry alone (about 290 pixels) gives fewer than a drawn series.
+        long min_pixels = 600;
         EXPECT_GT(img.count(first_series), min_pixels);
         EXPECT_GT(img.count(second_series), min_pixels);
         if (pie) {
