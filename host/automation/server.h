@@ -70,6 +70,8 @@ struct Image {
 // Reads a picture file; false with `why` when it is no image the server can place.
 bool read_image(const std::string& path, Image& image, std::string& why);
 bool image_from_bytes(std::string data, Image& image, std::string& why);
+// The first image of a GIF as PNG; false for a GIF that cannot be decoded.
+bool gif_to_png(const std::string& gif, std::string& png);
 
 struct Shape {
     uint32_t id = 0; // distinct within the sheet

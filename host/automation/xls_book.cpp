@@ -279,6 +279,12 @@ bool blip_of(const Image& img, Blip& b, std::string& why) {
         b = {6, img.data};
     } else if (img.extension == "jpeg") {
         b = {5, img.data};
+    } else if (img.extension == "gif") {
+        b.type = 6;
+        if (!gif_to_png(img.data, b.data)) {
+            why = "the GIF picture cannot be decoded";
+            return false;
+        }
     } else if (img.extension == "bmp" && img.data.size() > 14) {
         b = {7, img.data.substr(14)}; // without the file header
     } else {

@@ -2,6 +2,7 @@
 // on workbooks the workbook library wrote; read back with the test readers.
 #include "host/automation/clipboard.h"
 #include "host/automation/ole.h"
+#include "host/automation/server.h"
 #include "host/workbook/fenqar_workbook.h"
 #include "tests/support/support.h"
 
@@ -47,6 +48,62 @@ std::string slurp(const fs::path& p) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+// A w x h GIF: the top half red, the rest blue; interlaced rows when asked. The codes are
+// written without compression (a clear code every 100), as minimal encoders do.
+std::string gif(int w, int h, bool interlaced) {
+    std::string g = "GIF89a";
+    auto u16 = [&](int v) {
+        g += static_cast<char>(v & 0xFF);
+        g += static_cast<char>(v >> 8);
+    };
+    u16(w);
+    u16(h);
+    g += '\xF6'; // a global table of 128 colours
+    g += '\0';
+    g += '\0';
+    std::string table(128 * 3, '\0');
+    table[0] = '\xFF';     // 0 red
+    table[3 + 2] = '\xFF'; // 1 blue
+    g += table;
+    g += ',';
+    u16(0);
+    u16(0);
+    u16(w);
+    u16(h);
+    g += interlaced ? '\x40' : '\0';
+    g += '\x07';
+    std::vector<int> order;
+    if (interlaced) {
+        for (int y = 0; y < h; y += 8)
+            order.push_back(y);
+        for (int y = 4; y < h; y += 8)
+            order.push_back(y);
+        for (int y = 2; y < h; y += 4)
+            order.push_back(y);
+        for (int y = 1; y < h; y += 2)
+            order.push_back(y);
+    } else {
+        for (int y = 0; y < h; ++y)
+            order.push_back(y);
+    }
+    std::string codes;
+    int n = 0;
+    for (int y : order)
+        for (int x = 0; x < w; ++x) {
+            if (n++ % 100 == 0) codes += '\x80'; // clear
+            codes += static_cast<char>(y < h / 2 ? 0 : 1);
+        }
+    codes += '\x81'; // end
+    for (size_t at = 0; at < codes.size(); at += 255) {
+        std::string part = codes.substr(at, 255);
+        g += static_cast<char>(part.size());
+        g += part;
+    }
+    g += '\0';
+    g += ';';
+    return g;
 }
 
 fs::path write_file(const fs::path& p, const std::string& bytes) {
@@ -247,6 +304,9 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     EXPECT_DOUBLE_EQ(num(shape.get("height")), 15); // the aspect is no longer kept
     host::automation::SetClipboardImage(ClipboardImage{png(64, 32, 0.9, 0.1, 0.1), 64, 32, 192});
     ASSERT_TRUE(sheet.call("cells", {6, 4}).call("select").ok());
+    // The picture store of an .xls holds no GIF: it goes in as PNG.
+    fs::path animated = write_file(dir / "old.gif", gif(30, 10, false));
+    ASSERT_TRUE(sheet.get("pictures").call("insert", {animated.string()}).ok());
     ASSERT_TRUE(ole.get("activesheet").call("paste").ok());
     ASSERT_TRUE(sheet.call("cells", {1, 1}).call("select").ok());
     OleAny saved = ole.get("activeworkbook").call("save");
@@ -260,21 +320,59 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     EXPECT_EQ(wb["sheets"][0]["cells"]["A1"]["value"], "row");
     EXPECT_EQ(wb["sheets"][1]["cells"]["A1"]["value"], "second");
     const json& pics = wb["sheets"][0]["pictures"];
-    ASSERT_EQ(pics.size(), 2u) << wb.dump();
+    ASSERT_EQ(pics.size(), 3u) << wb.dump();
     EXPECT_EQ(pics[0]["cell"], "B4");
     EXPECT_EQ(pics[0]["anchor"][1], 129); // 25 points of the row's 49.5
     EXPECT_EQ(pics[0]["image"], json::array({40, 20}));
     EXPECT_EQ(pics[0]["format"], "png");
     EXPECT_EQ(pics[1]["cell"], "D6");
-    EXPECT_EQ(pics[1]["anchor"], json::array({0, 0}));
-    EXPECT_EQ(pics[1]["image"], json::array({64, 32}));
+    EXPECT_EQ(pics[1]["image"], json::array({30, 10}));
+    EXPECT_EQ(pics[1]["format"], "png");
+    EXPECT_EQ(pics[2]["cell"], "D6");
+    EXPECT_EQ(pics[2]["anchor"], json::array({0, 0}));
+    EXPECT_EQ(pics[2]["image"], json::array({64, 32}));
     EXPECT_EQ(wb["sheets"][0]["active_cell"], "A1");
     EXPECT_EQ(wb["active_sheet"], 0);
-    EXPECT_EQ(printed_image_widths(file), (std::vector<int>{40, 64}));
+    // The GIF, stored with its alpha, prints with a mask of its own size.
+    EXPECT_EQ(printed_image_widths(file), (std::vector<int>{30, 30, 40, 64}));
 }
 
 // LibreOffice, given pictures anchored at cells, writes their absolute positions when it saves
 // the file again: those are its own cell positions, to compare with the server's.
+TEST(SpreadsheetServer, GifPicturesDecodeForTheXlsStore) {
+    for (bool interlaced : {false, true}) {
+        std::string png_data;
+        ASSERT_TRUE(host::automation::detail::gif_to_png(gif(30, 10, interlaced), png_data));
+        struct Reader {
+            const std::string* data;
+            size_t at = 0;
+        } reader{&png_data};
+        cairo_surface_t* s = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* out, unsigned int n) {
+                auto* r = static_cast<Reader*>(closure);
+                if (r->at + n > r->data->size()) return CAIRO_STATUS_READ_ERROR;
+                std::copy_n(r->data->data() + r->at, n, out);
+                r->at += n;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &reader);
+        ASSERT_EQ(cairo_surface_status(s), CAIRO_STATUS_SUCCESS);
+        EXPECT_EQ(cairo_image_surface_get_width(s), 30);
+        EXPECT_EQ(cairo_image_surface_get_height(s), 10);
+        const unsigned char* px = cairo_image_surface_get_data(s);
+        int stride = cairo_image_surface_get_stride(s);
+        for (int y = 0; y < 10; ++y)
+            for (int x : {0, 29}) {
+                uint32_t p = *reinterpret_cast<const uint32_t*>(px + y * stride + x * 4);
+                EXPECT_EQ(p, y < 5 ? 0xFFFF0000u : 0xFF0000FFu)
+                    << interlaced << " " << x << "," << y;
+            }
+        cairo_surface_destroy(s);
+    }
+    std::string ignored;
+    EXPECT_FALSE(host::automation::detail::gif_to_png("GIF89a\x01", ignored));
+}
+
 TEST(SpreadsheetServer, CellPositionsAreLibreOfficesOwn) {
     TempDir dir;
     fs::path file = dir / "positions.xlsx";
