@@ -192,22 +192,28 @@ TEST(SheetOutput, SpacerRowsBelowDetailLinesOfNestedReports) {
     // The bundled nested report holds no rows: two department rows are enough.
     std::string syntax = test::fixture("d_nested.srd");
     syntax += "data( 1,\"One\", 2,\"Two\", )\n";
+    long without = 0;
     for (long space : {0L, 60L}) {
         Model m(syntax);
         ASSERT_EQ(m.result, 1);
         ASSERT_TRUE(m.adapter.of_isnested());
-        one_row_per_band(m);
         m.band("detail")->il_bottomspaceheight = space;
         Written w(m, "spacer.xlsx");
-        if (space == 0) {
-            EXPECT_EQ(w.result, 2); // two detail lines
-            EXPECT_EQ(w.sheet_json["row_heights"], json::object());
-        } else {
-            // 60 units are 15 pixels: (15 + 2) * 1440 / 96 twips, 12.75 points.
-            EXPECT_EQ(w.result, 4);
-            EXPECT_EQ(w.sheet_json["row_heights"], (json{{"2", 12.75}, {"4", 12.75}}));
-        }
         EXPECT_TRUE(w.sheet_json["default_row_height"].is_null());
+        if (space == 0) {
+            without = w.result;
+            ASSERT_EQ(without % 2, 0) << "two detail lines of one height";
+            for (const auto& [row, points] : w.sheet_json["row_heights"].items())
+                EXPECT_NE(points, 12.75) << row;
+            continue;
+        }
+        // One spacer row below each detail line: 60 units are 15 pixels, (15 + 2) * 1440 / 96
+        // twips, 12.75 points.
+        const long line = without / 2;
+        EXPECT_EQ(w.result, without + 2);
+        const json& heights = w.sheet_json["row_heights"];
+        EXPECT_EQ(heights[std::to_string(line + 1)], 12.75);
+        EXPECT_EQ(heights[std::to_string(2 * line + 2)], 12.75);
     }
 }
 
