@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -270,15 +271,18 @@ void record(std::string& out, uint16_t id, std::string_view data) {
 }
 
 struct Blip {
-    uint8_t type; // 5 JPEG, 6 PNG, 7 DIB
+    uint8_t type = 6; // 5 JPEG, 6 PNG, 7 DIB
     std::string data;
+    uint32_t refs = 0; // the shapes that show it
 };
 
 bool blip_of(const Image& img, Blip& b, std::string& why) {
     if (img.extension == "png") {
-        b = {6, img.data};
+        b.type = 6;
+        b.data = img.data;
     } else if (img.extension == "jpeg") {
-        b = {5, img.data};
+        b.type = 5;
+        b.data = img.data;
     } else if (img.extension == "gif") {
         b.type = 6;
         if (!gif_to_png(img.data, b.data)) {
@@ -286,7 +290,8 @@ bool blip_of(const Image& img, Blip& b, std::string& why) {
             return false;
         }
     } else if (img.extension == "bmp" && img.data.size() > 14) {
-        b = {7, img.data.substr(14)}; // without the file header
+        b.type = 7;
+        b.data = img.data.substr(14); // without the file header
     } else {
         why = "a " + img.extension + " picture cannot be placed in an .xls file";
         return false;
@@ -317,7 +322,7 @@ std::string bse(const Blip& b) {
     out += uid;
     put16(out, 0x00FF);
     put32(out, static_cast<uint32_t>(blip.size()));
-    put32(out, 1); // references
+    put32(out, b.refs);
     put32(out, 0);
     out.append(4, '\0');
     out += blip;
@@ -404,25 +409,41 @@ std::string selection_record(uint8_t pane, int64_t row, int64_t column) {
 bool save_xls(const Book& book, std::string& why) {
     const std::string& s = book.original;
     auto globals = substream(s, 0);
-    // The store of pictures, one entry per placed picture, in sheet order.
+    // The store of pictures: one entry for each distinct picture, in the order first placed.
     std::vector<Blip> blips;
-    for (const Sheet& sh : book.sheets)
-        for (const Shape& shape : sh.shapes) {
-            Blip b;
-            if (!blip_of(shape.image, b, why)) return false;
-            blips.push_back(std::move(b));
+    std::map<std::string_view, uint32_t> blip_of_data; // -> its place in the store, from 1
+    std::vector<std::vector<uint32_t>> pib(book.sheets.size());
+    for (size_t i = 0; i < book.sheets.size(); ++i)
+        for (const Shape& shape : book.sheets[i].shapes) {
+            auto [it, added] = blip_of_data.try_emplace(shape.image.data, 0);
+            if (added) {
+                Blip b;
+                if (!blip_of(shape.image, b, why)) return false;
+                blips.push_back(std::move(b));
+                it->second = static_cast<uint32_t>(blips.size());
+            }
+            ++blips[it->second - 1].refs;
+            pib[i].push_back(it->second);
         }
+    // Shape ids come in clusters of 1024, each drawing in clusters of its own: the first id of
+    // a drawing is its group's.
     std::string group;
-    uint32_t drawings = 0, shapes_total = 0, spid_max = 0;
-    std::vector<std::pair<uint32_t, uint32_t>> clusters; // drawing id, shapes used
-    for (const Sheet& sh : book.sheets)
-        if (!sh.shapes.empty()) {
-            ++drawings;
-            uint32_t n = static_cast<uint32_t>(sh.shapes.size()) + 1;
-            clusters.push_back({drawings, n + 1});
-            shapes_total += n;
-            spid_max = drawings * 1024 + n;
+    uint32_t drawings = 0, shapes_total = 0, spid_max = 0, next_cluster = 1;
+    std::vector<std::pair<uint32_t, uint32_t>> clusters; // drawing id, ids used
+    std::vector<uint32_t> first_spid(book.sheets.size(), 0);
+    for (size_t i = 0; i < book.sheets.size(); ++i) {
+        const Sheet& sh = book.sheets[i];
+        if (sh.shapes.empty()) continue;
+        ++drawings;
+        uint32_t n = static_cast<uint32_t>(sh.shapes.size()) + 1;
+        first_spid[i] = next_cluster * 1024;
+        for (uint32_t left = n; left > 0; left -= std::min(left, 1024u)) {
+            clusters.push_back({drawings, std::min(left, 1024u)});
+            ++next_cluster;
         }
+        shapes_total += n;
+        spid_max = first_spid[i] + n;
+    }
     if (!blips.empty()) {
         std::string dgg;
         art(dgg, 0, 0, 0xF006, static_cast<uint32_t>(16 + 8 * clusters.size()));
@@ -472,7 +493,6 @@ bool save_xls(const Book& book, std::string& why) {
         }
     }
 
-    size_t shape_index = 0;
     uint32_t dg = 0;
     size_t worksheet = 0;
     for (SheetAt& at : sheets_at) {
@@ -493,16 +513,17 @@ bool save_xls(const Book& book, std::string& why) {
                 !sh->shapes.empty()) { // drawings go before WINDOW2
                 ++dg;
                 std::vector<std::string> containers;
-                uint32_t spid = dg * 1024;
-                for (const Shape& shape : sh->shapes)
-                    containers.push_back(picture_container(*sh, shape, ++spid,
-                                                           static_cast<uint32_t>(++shape_index)));
+                const uint32_t group_spid = first_spid[index];
+                uint32_t spid = group_spid;
+                for (size_t k2 = 0; k2 < sh->shapes.size(); ++k2)
+                    containers.push_back(
+                        picture_container(*sh, sh->shapes[k2], ++spid, pib[index][k2]));
                 std::string spgr_group;
                 art(spgr_group, 0xF, 0, 0xF004, 40);
                 art(spgr_group, 1, 0, 0xF009, 16);
                 spgr_group.append(16, '\0');
                 art(spgr_group, 2, 0, 0xF00A, 8);
-                put32(spgr_group, dg * 1024);
+                put32(spgr_group, group_spid);
                 put32(spgr_group, 0x00000005); // the group that holds the sheet's shapes
                 size_t spgr_len = spgr_group.size();
                 for (const auto& c : containers)

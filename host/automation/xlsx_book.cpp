@@ -282,21 +282,46 @@ std::string xml_text(const pugi::xml_document& doc) {
     return out.s;
 }
 
-std::string unused_name(const Package& pkg, const std::set<std::string>& taken,
-                        const std::string& stem, const std::string& ext) {
-    for (int i = 1;; ++i) {
-        std::string name = stem + std::to_string(i) + ext;
-        if (!pkg.has(name) && taken.count(name) == 0) return name;
+// Part names not yet in the package, found without going back over those handed out.
+class PartNames {
+public:
+    explicit PartNames(const Package& pkg) {
+        zip_int64_t n = zip_get_num_entries(pkg.zip(), 0);
+        for (zip_int64_t i = 0; i < n; ++i)
+            if (const char* name = zip_get_name(pkg.zip(), static_cast<zip_uint64_t>(i), 0))
+                used_.insert(name);
     }
-}
+    std::string next(const std::string& stem, const std::string& ext) {
+        int& i = counters_[stem + ext];
+        while (true) {
+            std::string name = stem + std::to_string(++i) + ext;
+            if (used_.insert(name).second) return name;
+        }
+    }
 
-std::string unused_id(const pugi::xml_node& rels) {
-    std::set<std::string> ids;
-    for (pugi::xml_node r = rels.first_child(); r; r = r.next_sibling())
-        ids.insert(r.attribute("Id").value());
-    for (int i = 1;; ++i)
-        if (ids.count("rId" + std::to_string(i)) == 0) return "rId" + std::to_string(i);
-}
+private:
+    std::set<std::string> used_;
+    std::map<std::string, int> counters_;
+};
+
+// Relationship ids not yet used in one relationships part.
+class RelIds {
+public:
+    explicit RelIds(const pugi::xml_node& rels) {
+        for (pugi::xml_node r = rels.first_child(); r; r = r.next_sibling())
+            used_.insert(r.attribute("Id").value());
+    }
+    std::string next() {
+        while (true) {
+            std::string id = "rId" + std::to_string(++i_);
+            if (used_.insert(id).second) return id;
+        }
+    }
+
+private:
+    std::set<std::string> used_;
+    int i_ = 0;
+};
 
 pugi::xml_node rels_root(pugi::xml_document& doc) {
     pugi::xml_node root = child(doc, "Relationships");
@@ -436,16 +461,17 @@ bool save_xlsx(const Book& book, std::string& why) {
     Package pkg;
     if (!pkg.open(book.original, why)) return false;
     std::vector<Entry> changed; // replaced or new parts
-    std::set<std::string> taken;
+    std::map<std::string, size_t> changed_at;
+    PartNames names(pkg);
     auto put = [&](const std::string& name, std::string data) {
-        taken.insert(name);
-        for (Entry& e : changed)
-            if (e.name == name) {
-                e.data = std::move(data);
-                return;
-            }
-        changed.push_back({name, std::move(data)});
+        auto [it, added] = changed_at.try_emplace(name, changed.size());
+        if (added)
+            changed.push_back({name, std::move(data)});
+        else
+            changed[it->second].data = std::move(data);
     };
+    // One media part for each distinct picture, however often it is placed.
+    std::map<std::string_view, std::string> media_of;
 
     pugi::xml_document types;
     if (!pkg.xml("[Content_Types].xml", types)) {
@@ -504,8 +530,8 @@ bool save_xlsx(const Book& book, std::string& why) {
                 if (it != rels.end() && pkg.xml(it->second, dd)) drawing_part = it->second;
             }
             if (drawing_part.empty()) {
-                drawing_part = unused_name(pkg, taken, "xl/drawings/drawing", ".xml");
-                std::string rid = unused_id(srels_root);
+                drawing_part = names.next("xl/drawings/drawing", ".xml");
+                std::string rid = RelIds(srels_root).next();
                 pugi::xml_node r = srels_root.append_child("Relationship");
                 r.append_attribute("Id") = rid.c_str();
                 r.append_attribute("Type") = rel_drawing;
@@ -555,16 +581,24 @@ bool save_xlsx(const Book& book, std::string& why) {
             uint32_t next_id = drawing_shape_id;
             for (pugi::xpath_node n : dd.select_nodes("//*[local-name()='cNvPr']"))
                 next_id = std::max(next_id, n.node().attribute("id").as_uint() + 1);
+            RelIds ids(drels_root);
+            std::map<std::string, std::string> rel_of; // media part -> its relationship here
             for (const Shape& s : sh.shapes) {
-                std::string media =
-                    unused_name(pkg, taken, "xl/media/image", "." + s.image.extension);
-                put(media, s.image.data);
-                std::string rid = unused_id(drels_root);
-                pugi::xml_node r = drels_root.append_child("Relationship");
-                r.append_attribute("Id") = rid.c_str();
-                r.append_attribute("Type") = rel_image;
-                r.append_attribute("Target") = relative(dir_of(drawing_part), media).c_str();
-                add_anchor(wsdr, p, sh, s, rid, next_id++);
+                auto [media, added] = media_of.try_emplace(s.image.data);
+                if (added) {
+                    media->second = names.next("xl/media/image", "." + s.image.extension);
+                    put(media->second, s.image.data);
+                }
+                auto [rel, new_rel] = rel_of.try_emplace(media->second);
+                if (new_rel) {
+                    rel->second = ids.next();
+                    pugi::xml_node r = drels_root.append_child("Relationship");
+                    r.append_attribute("Id") = rel->second.c_str();
+                    r.append_attribute("Type") = rel_image;
+                    r.append_attribute("Target") =
+                        relative(dir_of(drawing_part), media->second).c_str();
+                }
+                add_anchor(wsdr, p, sh, s, rel->second, next_id++);
                 if (!has_default(s.image.extension)) {
                     pugi::xml_node d = types_root.prepend_child("Default");
                     d.append_attribute("Extension") = s.image.extension.c_str();

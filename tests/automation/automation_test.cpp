@@ -339,6 +339,44 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
 
 // LibreOffice, given pictures anchored at cells, writes their absolute positions when it saves
 // the file again: those are its own cell positions, to compare with the server's.
+// A picture in a detail band is placed once per row: one stored image serves them all, and the
+// shape ids of an .xls go on past their first cluster of 1024.
+TEST(SpreadsheetServer, ThePicturesOfEveryRowShareOneStoredImage) {
+    TempDir dir;
+    fs::path picture = write_file(dir / "logo.png", png(16, 16));
+    for (bool ooxml : {true, false}) {
+        SCOPED_TRACE(ooxml ? "xlsx" : "xls");
+        fs::path file = write_book(written_path(ooxml ? "rows.xlsx" : "rows.xls"), ooxml);
+        OLEObject ole;
+        ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+        ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+        OleAny sheet = ole.get("activesheet");
+        constexpr int rows = 1100;
+        for (int r = 1; r <= rows; ++r) {
+            ASSERT_TRUE(sheet.call("cells", {r, 5}).call("select").ok());
+            ASSERT_TRUE(sheet.get("pictures").call("insert", {picture.string()}).ok());
+        }
+        ASSERT_TRUE(ole.get("activeworkbook").call("save").ok());
+        ole.DisconnectObject();
+        json wb = read_workbook(file);
+        const json& pics = wb["sheets"][0]["pictures"];
+        ASSERT_EQ(pics.size(), static_cast<size_t>(rows));
+        EXPECT_EQ(pics[0]["cell"], "E1");
+        EXPECT_EQ(pics[rows - 1]["cell"], "E1100");
+        EXPECT_EQ(pics[rows - 1]["image"], json::array({16, 16}));
+        if (ooxml) {
+            std::string media = python(R"py(
+import sys, zipfile
+print(sum(n.startswith("xl/media/") for n in zipfile.ZipFile(sys.argv[1]).namelist()))
+)py",
+                                       {file.string()});
+            EXPECT_EQ(media, "1\n");
+        } else {
+            EXPECT_LT(fs::file_size(file), 200000u); // one image, not 1100
+        }
+    }
+}
+
 TEST(SpreadsheetServer, GifPicturesDecodeForTheXlsStore) {
     for (bool interlaced : {false, true}) {
         std::string png_data;
