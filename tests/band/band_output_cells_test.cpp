@@ -83,10 +83,11 @@ TEST(BandOutputFormat, ColoursFromExpressionValues) {
     const char* text_expected[] = {"FF0000", "", "00FF00", "00FF00", "FFFFFF", "000000"};
     for (size_t i = 0; i < values.size(); ++i) {
         const json& colour = sheet["cells"][ref(static_cast<long>(i))]["font"]["color"];
-        if (*text_expected[i])
+        if (*text_expected[i]) {
             EXPECT_EQ(colour, text_expected[i]) << values[i];
-        else
+        } else {
             EXPECT_TRUE(colour.is_null() || colour == "000000") << values[i]; // untouched
+        }
     }
     auto back = [](n_fenqar_object& o, const std::string& exp) { o.bkcolorexp = exp; };
     sheet = formatted(values, back, "fills.xlsx");
@@ -94,10 +95,11 @@ TEST(BandOutputFormat, ColoursFromExpressionValues) {
     const char* fill_expected[] = {"FF0000", "", "", "", "", "000000"};
     for (size_t i = 0; i < values.size(); ++i) {
         const json& fill = sheet["cells"][ref(static_cast<long>(i))]["fill"];
-        if (*fill_expected[i])
+        if (*fill_expected[i]) {
             EXPECT_EQ(fill, fill_expected[i]) << values[i];
-        else
+        } else {
             EXPECT_TRUE(fill.is_null()) << values[i];
+        }
     }
 }
 
@@ -343,10 +345,11 @@ TEST(BandOutputValues, CheckBoxesNumbersAndSerialDates) {
     const json expected[] = {1.0, 0.0, 1.0, 0.5, 1.75, 1.75, "1850-06-01", "1", nullptr};
     for (size_t i = 0; i < std::size(typed); ++i) {
         const std::string r = ref(typed_first + static_cast<long>(i));
-        if (expected[i].is_null())
+        if (expected[i].is_null()) {
             EXPECT_TRUE(!cells.contains(r) || cells[r]["value"].is_null()) << r;
-        else
+        } else {
             EXPECT_EQ(cells[r]["value"], expected[i]) << r << " " << typed[i].coltype;
+        }
     }
     EXPECT_EQ(cells[ref(display_first)]["value"], "Yes");
     EXPECT_TRUE(!cells.contains(ref(display_first + 1)) ||
