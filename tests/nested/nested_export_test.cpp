@@ -8,13 +8,23 @@
 #include "host/ui/scripted_front.h"
 #include "tests/support/support.h"
 
+#include <algorithm>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <map>
+#include <sstream>
 
 namespace fenqar {
 namespace {
 
 using nlohmann::json;
+
+std::string read_text_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 class NestedExamples : public ::testing::Test {
 protected:
@@ -43,6 +53,7 @@ protected:
         EXPECT_EQ(ds.set_data_object(definition), 1);
         ds.set_trans_object(&host::SQLCA());
         EXPECT_GT(ds.retrieve(), 0);
+        if (disconnect_after_retrieval_) host::SQLCA().Disconnect();
         n_fenqar_helper api;
         EXPECT_TRUE(api.of_load());
         n_fenqar_requestor adapter;
@@ -55,29 +66,121 @@ protected:
         const auto path = test::written_path(file);
         EXPECT_EQ(api.saveworkbook(wb, path.string()), 1);
         api.destroyworkbook(wb);
+        if (disconnect_after_retrieval_) {
+            EXPECT_EQ(host::SQLCA().Connect(), 0);
+        }
         return test::read_workbook(path)["sheets"][0];
     }
 
     test::TempDir dir_;
     std::vector<std::filesystem::path> saved_;
     std::unique_ptr<host::ui::Front> front_;
+    const host::ui::ScriptedFront& front() const {
+        return static_cast<const host::ui::ScriptedFront&>(host::ui::front());
+    }
+
     long last_row_ = 0;
+    bool disconnect_after_retrieval_ = false;
 };
+
+// Sheet rows (from 1) with the texts and numbers of their cells by column letters.
+std::map<int, std::map<std::string, json>> values_by_row(const json& sheet) {
+    std::map<int, std::map<std::string, json>> rows;
+    for (auto& [ref, cell] : sheet["cells"].items()) {
+        if (cell["value"].is_null()) continue;
+        size_t digits = ref.find_first_of("0123456789");
+        rows[std::stoi(ref.substr(digits))][ref.substr(0, digits)] = cell["value"];
+    }
+    return rows;
+}
+
+// The first sheet row from `from` on whose cells hold `text`; 0 when none.
+int row_of(const std::map<int, std::map<std::string, json>>& rows, const std::string& text,
+           int from = 1) {
+    for (auto it = rows.lower_bound(from); it != rows.end(); ++it)
+        for (const auto& [col, value] : it->second)
+            if (value == text) return it->first;
+    return 0;
+}
+
+const std::vector<std::pair<std::string, std::vector<std::string>>> kDepartments = {
+    {"Finance", {"Fay Fischer", "Gus García", "Hana Hoffmann"}},
+    {"Marketing", {}},
+    {"Research & Development", {"Ivan Ivanov", "Jun Jiang", "Kim Kowalski", "芳 王"}},
+    {"Sales", {"Ann Andersen", "Bob Brown", "Chloé Clément", "Dan O'Connor"}},
+    {"Shipping", {"Lea Lambert", "Max Müller"}},
+};
+
+// Each department followed by its employees' header and rows, the next department below.
+void expect_departments(const std::map<int, std::map<std::string, json>>& rows, int first) {
+    int row = first;
+    for (const auto& [department, employees] : kDepartments) {
+        ASSERT_EQ(row_of(rows, department, first), row) << department;
+        ++row;
+        if (employees.empty()) {
+            ++row; // the band's own second row
+            continue;
+        }
+        ASSERT_TRUE(rows.count(row)) << department;
+        EXPECT_NE(std::find_if(rows.at(row).begin(), rows.at(row).end(),
+                               [](const auto& c) { return c.second == "Employee"; }),
+                  rows.at(row).end())
+            << department;
+        ++row;
+        for (const std::string& name : employees)
+            EXPECT_EQ(row_of(rows, name, first), row++) << name;
+    }
+}
 
 TEST_F(NestedExamples, DepartmentsFollowedByTheirEmployees) {
     json sheet = exported("d_department_nested", "department_nested.xlsx");
-    std::map<int, std::string> column_a;
-    for (auto& [ref, cell] : sheet["cells"].items())
-        if (ref[0] == 'A' && cell["value"].is_string())
-            column_a[std::stoi(ref.substr(1))] = cell["value"].get<std::string>();
-    for (auto& [row, text] : column_a)
-        std::cout << row << ": " << text << "\n";
-    std::cout << sheet.dump().substr(0, 3000) << "\n";
+    auto rows = values_by_row(sheet);
+    EXPECT_EQ(rows[1]["A"], "Departments and their employees");
+    expect_departments(rows, 2);
+    EXPECT_EQ(rows[4]["E"], 82000.0);
+    EXPECT_EQ(sheet["cells"]["E4"]["numfmt"], "#,##0.00");
+    EXPECT_EQ(sheet["cells"]["A2"]["font"]["bold"], true);
+    EXPECT_EQ(sheet["cells"]["D2"]["font"]["italic"], true);
+    EXPECT_EQ(last_row_, 24);
+    EXPECT_TRUE(front().boxes().empty());
+}
+
+TEST_F(NestedExamples, InstanceRouteGivesTheSameCellsAndNeedsNoConnection) {
+    json by_retrieval = exported("d_department_nested", "nested_by_retrieval.xlsx");
+    // The same report with its nested report under a control name of the lookup list.
+    std::string text = read_text_file(test::source_dir() / "examples/d_department_nested.srd");
+    const size_t at = text.find("name=dw_employees");
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, 17, "name=dw_1");
+    { std::ofstream(dir_ / "d_department_dw1.srd") << text; }
+    host::DefinitionLibrary::instance().add_folder(dir_.path());
+    json by_instance = exported("d_department_dw1", "nested_by_instance.xlsx");
+    EXPECT_EQ(by_instance["cells"], by_retrieval["cells"]);
+    EXPECT_EQ(by_instance["merges"], by_retrieval["merges"]);
+
+    // Without a connection after the caller's retrieval only the instances fill.
+    disconnect_after_retrieval_ = true;
+    json offline_instance = exported("d_department_dw1", "nested_offline_instance.xlsx");
+    EXPECT_EQ(offline_instance["cells"], by_retrieval["cells"]);
+    json offline = exported("d_department_nested", "nested_offline.xlsx");
+    auto rows = values_by_row(offline);
+    EXPECT_EQ(row_of(rows, "Fay Fischer"), 0);
+    EXPECT_EQ(row_of(rows, "Finance"), 2);
+    EXPECT_TRUE(front().boxes().empty());
 }
 
 TEST_F(NestedExamples, CompositeReportsOneBelowTheOther) {
     json sheet = exported("d_sales_composite", "sales_composite.xlsx");
-    (void)sheet;
+    auto rows = values_by_row(sheet);
+    const int list = row_of(rows, "Ann Andersen");
+    const int crosstab = row_of(rows, "Sales by region and quarter");
+    const int departments = row_of(rows, "Departments and their employees");
+    ASSERT_GT(list, 0);
+    EXPECT_GT(crosstab, row_of(rows, "Employees: 15"));
+    EXPECT_EQ(rows[crosstab + 2]["A"], "East");
+    EXPECT_GT(departments, row_of(rows, "Total"));
+    expect_departments(rows, departments + 1);
+    EXPECT_TRUE(front().boxes().empty());
 }
 
 } // namespace
