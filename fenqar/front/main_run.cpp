@@ -9,6 +9,8 @@
 namespace fenqar {
 
 void n_fenqar_main::ue_process_export() {
+    // Only the progress window of a checked request starts a run.
+    if (!inv_progress) return;
     n_fenqar_progress& progress = *inv_progress;
     host::ui::SetPointer(host::ui::Pointer::HourGlass);
     const size_t li_sheets = ipos.size();

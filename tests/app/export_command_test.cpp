@@ -185,6 +185,27 @@ TEST_F(ExportCommand, SplitsAComposite) {
     EXPECT_EQ(book["sheets"][0]["name"], "Sheet1");
 }
 
+TEST_F(ExportCommand, PicturesGoThroughTheSpreadsheetApplication) {
+    const fs::path with = written_path("card.xlsx"), without = written_path("card_plain.xlsx");
+    RunResult r =
+        run({program(), "export", "--db", db(), at("d_employee_card.srd"), "-o", with.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(read_workbook(with)["sheets"][0]["pictures"].empty());
+    // Where no spreadsheet application runs, the pictures are left out and the rest is written.
+    r = run({program(), "export", "--db", db(), at("d_employee_card.srd"), "-o", without.string()},
+            "", {"FENQAR_NO_SPREADSHEET_APP=1"});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    nlohmann::json sheet = read_workbook(without)["sheets"][0];
+    EXPECT_TRUE(sheet["pictures"].empty());
+    EXPECT_FALSE(sheet["cells"].empty());
+    // --open asks after the picture pass; --yes accepts and the application shows the file.
+    r = run({program(), "export", "--yes", "--open", "--db", db(), at("d_employee_card.srd"), "-o",
+             with.string()},
+            "", {"FENQAR_DESKTOP_OPENER=/bin/true"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("generated success!"), std::string::npos) << r.err;
+}
+
 TEST_F(ExportCommand, HelpNamesEveryOption) {
     RunResult r = run({program(), "export", "--help"});
     EXPECT_EQ(r.exit_code, 0);

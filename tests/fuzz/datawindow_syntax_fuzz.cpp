@@ -1,5 +1,6 @@
 // Any bytes: decoding and parsing never crash or hang, and what parses writes a canonical form
-// that reads back to the same form; a report built from it answers its own syntax unchanged.
+// that reads back to the same form; a report built from it (Create refusing only what is no
+// report definition) answers its own syntax unchanged.
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/syntax.h"
@@ -22,8 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     auto again = parse_definition(once, err);
     if (!again || write_definition(*again, true) != once) __builtin_trap();
 
+    // Create refuses only what parses yet is no report definition.
     DataStore ds;
-    if (ds.create(text) != 1) __builtin_trap();
+    std::string refusal;
+    if (ds.create(text, &refusal) != 1) {
+        if (refusal.find("unknown keyword") == std::string::npos &&
+            refusal.find("no datawindow(...) declaration") == std::string::npos)
+            __builtin_trap();
+        return 0;
+    }
     std::string syntax = ds.describe("DataWindow.Syntax");
     ds.describe("DataWindow.Objects DataWindow.Bands DataWindow.Data DataWindow.Table.Arguments");
     DataStore copy;
