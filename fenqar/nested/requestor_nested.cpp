@@ -208,10 +208,10 @@ void n_fenqar_requestor::of_updatereport(long al_row, const std::string& as_name
 
     host::DwObject dwo;
     ds.reset();
-    nested.il_rowcount = 0;
+    nested.of_setrowcount(0);
     if (of_getchild(al_row, as_name, dwo) == 1) {
         ds.create(ds.describe("DataWindow.Syntax") + "\r\n" + dwo.syntax_data());
-        nested.il_rowcount = ds.row_count();
+        nested.of_setrowcount(ds.row_count());
         nested.idwo_parent = dwo;
     } else {
         const std::string arguments = ds.describe("DataWindow.Table.Arguments");
@@ -221,19 +221,19 @@ void n_fenqar_requestor::of_updatereport(long al_row, const std::string& as_name
                             types) > 0 ||
             declares_no_arguments(arguments)) {
             ds.of_retrieve(values, types);
-            nested.il_rowcount = ds.row_count();
+            nested.of_setrowcount(ds.row_count());
         }
     }
-    if (nested.il_rowcount == 0 && ds.describe("DataWindow.Processing") == "5") {
+    if (nested.of_rowcount() == 0 && ds.describe("DataWindow.Processing") == "5") {
         ds.insert_row(0);
-        nested.il_rowcount = 1;
+        nested.of_setrowcount(1);
     }
     ds.group_calc();
     nested.of_updatenestreport();
     nested.ib_detail_begin = true;
     // A one-row nested report starts its next output on the row it ended on: its computed
     // values must be evaluated again for the new rows.
-    nested.il_lastexpupdaterow = 0;
+    nested.of_resetexpvalues();
 }
 
 void n_fenqar_requestor::of_updatenestreport() {

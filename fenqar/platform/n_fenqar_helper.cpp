@@ -386,7 +386,7 @@ uint32_t n_fenqar_helper::drawtextw(uint32_t dc, const std::string& text, int32_
 // --- own operations -----------------------------------------------------------------------
 
 bool n_fenqar_helper::wide() {
-    return of_getpbver() >= 10.0;
+    return wide_for(of_getpbver());
 }
 
 double n_fenqar_helper::of_getpbver() {

@@ -149,7 +149,8 @@ public:
     double of_getpbver();
     // The version the runtime's revisions stand for: a minor revision of 5 counts as a half.
     static double runtime_version(int major, int minor);
-    // Whether the wide (W) Windows functions serve that runtime.
+    // Whether the wide (W) Windows functions serve that runtime: the one rule every call that
+    // has both forms follows.
     static bool wide_for(double version);
     // The folder of the running program, ending in "/".
     std::string of_getapppath();

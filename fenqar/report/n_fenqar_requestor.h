@@ -245,6 +245,12 @@ public:
     // The nested-report code marks a child adapter and gives it its rectangle in the parent
     // (PowerBuilder units) before binding it.
     void of_setchild(long al_x, long al_y, long al_x2, long al_y2);
+    // The nested-report refresh (of_updatereport) calls these two after it refilled a nested
+    // report's own DataStore: the row count every row check compares with, taken again...
+    void of_setrowcount(long al_rowcount) { il_rowcount = al_rowcount; }
+    // ...and the expression cache made to evaluate at its next refresh, even for the row it
+    // refreshed last, since that row now holds other data.
+    void of_resetexpvalues() { il_lastexpupdaterow = 0; }
     // Rows per detail line as the structure reader sets them; tests of the expression cache set
     // them without a report description.
     void of_setrowsperdetail(int ai_rows) { ii_rows_per_detail = ai_rows < 1 ? 1 : ai_rows; }

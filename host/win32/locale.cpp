@@ -1,8 +1,10 @@
 #include "host/base/text.h"
 #include "host/win32/state.h"
+#include "host/win32/test_locale.h"
 
 #include <array>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -83,6 +85,16 @@ constexpr auto locales = std::to_array<LocaleData>({
      "yyyy'\u5e74'M'\u6708'd'\u65e5'", "H:mm:ss", "ja", "JP"},
 });
 
+struct TestData {
+    TestLocale items;
+    LocaleData data{};
+};
+
+std::optional<TestData>& test_data() {
+    static std::optional<TestData> data;
+    return data;
+}
+
 const LocaleData* find_locale(LCID lcid) {
     for (const LocaleData& l : locales)
         if (l.lcid == lcid) return &l;
@@ -93,6 +105,7 @@ const LocaleData* resolve(LCID lcid) {
     if (lcid > 0xFFFFF) return nullptr;
     lcid &= 0xFFFF; // the sort order (bits 16-19) does not change these answers
     if (lcid == LOCALE_USER_DEFAULT || lcid == LOCALE_SYSTEM_DEFAULT || lcid == LOCALE_NEUTRAL) {
+        if (const auto& test = test_data()) return &test->data;
         LCID system = GetSystemDefaultLCID();
         if (const LocaleData* l = find_locale(system)) return l;
         for (const LocaleData& l : locales)
@@ -158,6 +171,30 @@ int32_t locale_info(LCID locale, LCTYPE type, char* buffer, int32_t size, bool i
 }
 
 } // namespace
+
+void set_test_locale(const TestLocale* locale) {
+    auto& test = test_data();
+    test.reset();
+    if (locale == nullptr) return;
+    test.emplace();
+    test->items = *locale;
+    const TestLocale& l = test->items;
+    test->data = {1033,
+                  l.sdecimal,
+                  l.sthousand,
+                  l.idigits,
+                  l.scurrency,
+                  l.smondecimalsep,
+                  l.smonthousandsep,
+                  l.icurrdigits,
+                  l.sdate,
+                  l.stime,
+                  l.sshortdate,
+                  l.slongdate,
+                  l.stimeformat,
+                  "en",
+                  "US"};
+}
 
 LCID GetSystemDefaultLCID() {
     for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

@@ -1,6 +1,7 @@
 // The platform-services object: binding the workbook library, units, serial dates, colours and
 // locale formats, on the host's operating-system functions.
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "host/win32/test_locale.h"
 #include "host/win32/win32.h"
 #include "tests/support/support.h"
 
@@ -336,6 +337,52 @@ TEST(PlatformHelper, LocaleFormatsInWorkbookNotation) {
         EXPECT_EQ(api.of_get_shortdateformat(), c.shortdate) << c.locale;
         EXPECT_EQ(api.of_get_longdateformat(), c.longdate) << c.locale;
         EXPECT_EQ(api.of_get_timeformat(), c.time) << c.locale;
+    }
+}
+
+// Items a locale may leave empty or blank, each against the US items it changes.
+TEST(PlatformHelper, LocaleFallbacksForEmptyAndBlankItems) {
+    using Items = win32::TestLocale;
+    struct Case {
+        const char* what;
+        void (*change)(Items&);
+        const char *separator, *decimal, *currency, *shortdate, *longdate, *time;
+    } cases[] = {
+        {"the US items", [](Items&) {}, ".", "0.00", "$#,##0.00", "m/d/yyyy", "dddd, mmmm d, yyyy",
+         "h:mm:ss AM/PM"},
+        {"no short date pattern", [](Items& l) { l.sshortdate = ""; }, ".", "0.00", "$#,##0.00",
+         "/", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+        {"no time pattern", [](Items& l) { l.stimeformat = ""; }, ".", "0.00", "$#,##0.00",
+         "m/d/yyyy", "dddd, mmmm d, yyyy", ":"},
+        {"no long date pattern", [](Items& l) { l.slongdate = ""; }, ".", "0.00", "$#,##0.00",
+         "m/d/yyyy", "", "h:mm:ss AM/PM"},
+        {"no patterns and no separators",
+         [](Items& l) { l.sshortdate = l.stimeformat = l.sdate = l.stime = ""; }, ".", "0.00",
+         "$#,##0.00", "", "dddd, mmmm d, yyyy", ""},
+        {"a blank currency symbol", [](Items& l) { l.scurrency = "   "; }, ".", "0.00", "#,##0.00",
+         "m/d/yyyy", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+        {"a blank thousands separator", [](Items& l) { l.smonthousandsep = " "; }, ".", "0.00",
+         "$###0.00", "m/d/yyyy", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+        {"a no-break space as thousands separator", [](Items& l) { l.smonthousandsep = "\u00a0"; },
+         ".", "0.00", "$#,##0.00", "m/d/yyyy", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+        {"no decimal separator", [](Items& l) { l.sdecimal = ""; }, "", "0.00", "$#,##0.00",
+         "m/d/yyyy", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+        {"no digits", [](Items& l) { l.idigits = l.icurrdigits = ""; }, ".", "0", "$#,##0",
+         "m/d/yyyy", "dddd, mmmm d, yyyy", "h:mm:ss AM/PM"},
+    };
+    for (const Case& c : cases) {
+        Items items;
+        c.change(items);
+        win32::set_test_locale(&items);
+        n_fenqar_helper api;
+        win32::set_test_locale(nullptr);
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(api.of_get_decmialseparator(), c.separator);
+        EXPECT_EQ(api.of_get_decimalformat(), c.decimal);
+        EXPECT_EQ(api.of_get_currentformat(), c.currency);
+        EXPECT_EQ(api.of_get_shortdateformat(), c.shortdate);
+        EXPECT_EQ(api.of_get_longdateformat(), c.longdate);
+        EXPECT_EQ(api.of_get_timeformat(), c.time);
     }
 }
 

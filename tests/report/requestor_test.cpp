@@ -488,6 +488,30 @@ TEST(Requestor, ExpressionValuesAcrossDetailLines) {
     EXPECT_EQ(a.of_getexpvalue(enclosed, 2), "(8)");
 }
 
+// What the nested-report refresh does after refilling a report: the cache evaluates the same
+// row again, and rows past the new count have no value.
+TEST(Requestor, RefreshEntriesOfTheNestedReports) {
+    auto ds = make<DataStore>(banded_report());
+    Bound b(ds.get());
+    ASSERT_EQ(b.result, 1);
+    n_fenqar_requestor& a = b.adapter;
+    a.of_setrowsperdetail(2);
+    std::string key = "id * 10";
+    a.of_addexpression(key);
+    a.of_updateexpvalues(1);
+    ASSERT_EQ(a.of_getexpvalue(key, 1), "10");
+
+    ASSERT_EQ(ds->set_item(1, "id", host::Value(5)), 1);
+    a.of_updateexpvalues(1);
+    EXPECT_EQ(a.of_getexpvalue(key, 1), "10"); // the same row: nothing is evaluated
+    a.of_resetexpvalues();
+    a.of_setrowcount(1);
+    a.of_updateexpvalues(1);
+    EXPECT_EQ(a.of_getexpvalue(key, 1), "50");
+    EXPECT_EQ(a.of_getexpvalue(key, 2), ""); // row 2 is past the count now
+    EXPECT_EQ(a.of_rowcount(), 1);
+}
+
 TEST(Requestor, BindingTwiceStartsFromNothing) {
     auto ds = make<DataStore>(banded_report());
     Bound b(ds.get());
@@ -536,6 +560,11 @@ TEST(Requestor, DisplayValuesOfCodeTables) {
         {2, 3, "gender", "Female"},
         {1, 7, "pct", "Half"}, // edit mask with a code table
         {2, 7, "pct", "Full"},
+        {1, 4, "active", "Active"}, // a check box with a code table: on, off
+        {2, 4, "active", ""},
+        {1, 5, "flag", "Flagged"}, // a check box without one: its text when on, none when off
+        {2, 5, "flag", ""},
+        {3, 5, "flag", "7"},           // neither on nor off: the stored value
         {1, 0, "status", "Open"},      // by name when the object has no column number
         {1, 0, "code_shown", "Alpha"}, // edit with a code table of its own
     };
