@@ -18,6 +18,9 @@ struct Report {
     const char* name;              // the description tests/e2e/expected/NAME.json
     std::vector<std::string> args; // what follows `fenqar export`, without -o
 };
+void PrintTo(const Report& r, std::ostream* os) {
+    *os << r.name;
+}
 
 // Every bundled report a user exports; each description says what its sheet shows.
 const std::vector<Report>& reports() {

@@ -27,7 +27,8 @@ A description holds a list "sheets", each with any of these keys (a key left out
                    left and right edges of v's cell range, in pixels from the written column
                    widths, lie within the column tolerance (30 units, with one pixel per column
                    for the rounding of widths) of the object's own edges; the grid starts at
-                   the leftmost object listed
+                   "left", the report's leftmost object edge (by default the leftmost object
+                   listed)
   "merges"         the number of merged ranges
   "freeze", "print_title_rows", "row_breaks", "gridlines", "show_zeros"   as the reader gives
   "titles_after"   v: the title rows end with the band that shows v: they are repeated on every
@@ -38,7 +39,7 @@ A description holds a list "sheets", each with any of these keys (a key left out
   "page"           the keys given of the reader's page settings ("margins" to 0.01 inch)
   "pictures"       [{"cell": "A1", "size": [w, h] (points, to 1)}]: the sheet's pictures, in any
                    order; or {"count": n, "sizes": [[w, h], ...]} where their cells are not
-                   described. Pictures are read from .xlsx files only.
+                   described. Sizes are checked where the reader gives them (.xlsx).
 """
 import json
 import math
@@ -160,7 +161,8 @@ def col_pixels(sheet, col):
 def check_geometry(sheet, geo, fail):
     units = str(geo.get("units", "0"))
     objs = geo["objects"]
-    first_x = min(units_to_pbu(o["x"], units) for o in objs)
+    first_x = units_to_pbu(geo["left"], units) if "left" in geo else min(
+        units_to_pbu(o["x"], units) for o in objs)
     for o in objs:
         ref = find_cell(sheet, o["value"], o.get("nth", 1))
         if ref is None:
@@ -297,8 +299,10 @@ def check_sheet(sheet, want, fail):
         got = sheet["pictures"]
         if len(got) != want["pictures"]["count"]:
             fail("%d pictures, not %d" % (len(got), want["pictures"]["count"]))
-        sizes = sorted(tuple(round(x) for x in p["size"]) for p in got)
+        sizes = sorted(tuple(round(x) for x in p["size"]) for p in got if "size" in p)
         exp = sorted(tuple(round(x) for x in s) for s in want["pictures"].get("sizes", []))
+        if len(sizes) < len(got):  # the .xls reader gives only the anchor cells
+            exp = []
         if exp and (len(sizes) != len(exp) or
                     any(abs(a - b) > 1 for g, e in zip(sizes, exp) for a, b in zip(g, e))):
             fail("pictures of %s points, not %s" % (sizes, exp))
@@ -309,7 +313,7 @@ def check_sheet(sheet, want, fail):
             fail("pictures at %s, not %s" % ([p["cell"] for p in got], [p["cell"] for p in exp]))
         else:
             for g, e in zip(got, exp):
-                if "size" in e and any(abs(a - b) > 1 for a, b in zip(g["size"], e["size"])):
+                if "size" in e and "size" in g and any(abs(a - b) > 1 for a, b in zip(g["size"], e["size"])):
                     fail("picture at %s is %s points, not %s" % (g["cell"], g["size"], e["size"]))
 
 
