@@ -4,7 +4,10 @@
 // Its sources are split by concern:
 //   requestor_access.cpp     binding, kind dispatch, items, properties, the expression cache
 //   requestor_structure.cpp  report description, bands, the object and line model, registration
-// The sheet output and the nested-report code join in files of their own:
+//   requestor_geometry.cpp   object and line rectangles in PowerBuilder units
+//   requestor_output.cpp     the sheet output loop
+//   requestor_print.cpp      the sheet's page setup
+// The nested-report code joins in files of its own:
 //   fenqar/nested/requestor_nested.cpp  set-up, lookup, arguments and refresh of nested reports
 #pragma once
 
