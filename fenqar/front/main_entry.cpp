@@ -2,6 +2,7 @@
 // option setters.
 #include "fenqar/front/n_fenqar_main.h"
 #include "fenqar/report/string_utils.h"
+#include "host/base/utf8.h"
 #include "host/ui/runtime.h"
 
 #include <filesystem>
@@ -13,22 +14,10 @@ namespace {
 
 // One character of UTF-8 at i, advancing i; false for a malformed sequence.
 bool decode(std::string_view s, size_t& i, char32_t& cp) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    size_t n = b < 0x80             ? 1
-               : (b & 0xE0) == 0xC0 ? 2
-               : (b & 0xF0) == 0xE0 ? 3
-               : (b & 0xF8) == 0xF0 ? 4
-                                    : 0;
-    if (n == 0 || i + n > s.size()) return false;
-    cp = n == 1 ? b : n == 2 ? (b & 0x1F) : n == 3 ? (b & 0x0F) : (b & 0x07);
-    for (size_t k = 1; k < n; ++k) {
-        const auto c = static_cast<unsigned char>(s[i + k]);
-        if ((c & 0xC0) != 0x80) return false;
-        cp = (cp << 6) | (c & 0x3F);
-    }
-    static constexpr char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (cp < least[n] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return false;
-    i += n;
+    const host::base::utf8::Decoded d = host::base::utf8::decode(s, i);
+    if (!d.valid) return false;
+    cp = d.c;
+    i += d.size;
     return true;
 }
 

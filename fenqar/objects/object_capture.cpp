@@ -6,6 +6,7 @@
 #include "fenqar/report/n_fenqar_requestor.h"
 #include "fenqar/report/report_units.h"
 #include "fenqar/report/string_utils.h"
+#include "host/base/text.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -37,7 +38,7 @@ std::string lower_outside_quotes(std::string_view s) {
                 quote = 0;
         } else {
             if (c == '"' || c == '\'') quote = c;
-            out += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+            out += host::base::lower_ascii(c);
         }
     }
     return out;

@@ -2,6 +2,7 @@
 // pictures and window, reached by name.
 #include "host/automation/clipboard.h"
 #include "host/automation/server.h"
+#include "host/base/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -333,10 +334,8 @@ protected:
         if (args.size() != 1) return bad_args(m);
         if (args[0].kind() == OleAny::Kind::text && !args[0].number()) {
             for (size_t i = 0; i < b.sheets.size(); ++i) {
-                std::string a = b.sheets[i].name, n = *args[0].text();
-                std::transform(a.begin(), a.end(), a.begin(), ::tolower);
-                std::transform(n.begin(), n.end(), n.begin(), ::tolower);
-                if (a == n) return sheet_object(b, i);
+                if (base::iequal_ascii(b.sheets[i].name, *args[0].text()))
+                    return sheet_object(b, i);
             }
             return refused(m, "no sheet of that name");
         }

@@ -2,6 +2,8 @@
 #include "host/automation/ole.h"
 
 #include "host/automation/server.h"
+#include "host/base/number.h"
+#include "host/base/text.h"
 
 #include <cctype>
 #include <charconv>
@@ -12,14 +14,11 @@ namespace fenqar::host::automation {
 namespace {
 
 std::string lower_name(std::string_view s) {
-    std::string out(s);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
+    return base::lower_ascii(s);
 }
 
 bool iequal(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && lower_name(a) == lower_name(b);
+    return base::iequal_ascii(a, b);
 }
 
 } // namespace
@@ -46,15 +45,7 @@ std::optional<double> OleAny::number() const {
     case Kind::number:
         return number_;
     case Kind::text: {
-        std::string_view t = text_;
-        while (!t.empty() && t.front() == ' ')
-            t.remove_prefix(1);
-        while (!t.empty() && t.back() == ' ')
-            t.remove_suffix(1);
-        double d = 0;
-        auto [p, ec] = std::from_chars(t.data(), t.data() + t.size(), d);
-        if (ec != std::errc() || p != t.data() + t.size() || t.empty()) return std::nullopt;
-        return d;
+        return base::parse_number(base::trim(text_, base::spaces));
     }
     default:
         return std::nullopt;
