@@ -75,7 +75,8 @@ long n_fenqar_requestor::of_output(uint32_t al_hsheet, long al_beginrow) {
     if (!detail && ii_grouplevels < 1) rowcount = 0;
 
     const int logpixelsy = layout.ii_logpixelsy > 0 ? layout.ii_logpixelsy : 96;
-    for (long row = 1; row <= rowcount; row += ii_rows_per_detail) {
+    const long rows_per_line = std::max(1, ii_rows_per_detail);
+    for (long row = 1; row <= rowcount; row += rows_per_line) {
         bool trailers_written = false;
         for (int level = 1; level <= ii_grouplevels; ++level) {
             if (progress.ib_cancel) return -1;
