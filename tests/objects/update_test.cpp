@@ -186,6 +186,21 @@ TEST(ReportProgressUnits, PerBandOfTheReport) {
                    std::to_string(objects.size()) + " )\n";
     Model all(bands + objects + "data( \"a\", \"a\", \"b\", \"b\", \"c\", \"c\", \"d\", )\n");
     EXPECT_EQ(all.adapter.of_getlayout()->il_progress_data, 1 + 0 + 7 + 0 + 1 + 1);
+
+    // A crosstab counts each header band it holds.
+    std::string crosstab = test::fixture("d_crosstab.srd");
+    const std::string zero = "header[1](height=0 ";
+    crosstab.replace(crosstab.find(zero), zero.size(), "header[1](height=40 ");
+    crosstab += "text(band=header[1] text=\"Sales\" x=\"9\" y=\"4\" height=\"30\" "
+                "width=\"300\" name=t_title )\n"
+                "data( \"N\",\"Q1\",1, \"N\",\"Q2\",2, \"S\",\"Q1\",3, \"E\",\"Q1\",4, "
+                "\"W\",\"Q2\",5, )\n";
+    Model x(crosstab);
+    ASSERT_EQ(x.result, 1);
+    ASSERT_TRUE(x.adapter.of_containtband("header[1]"));
+    ASSERT_TRUE(x.adapter.of_containtband("header[2]"));
+    EXPECT_EQ(x.adapter.of_rowcount(), 4); // one row per region
+    EXPECT_EQ(x.adapter.of_getlayout()->il_progress_data, 1 + 1 + 4);
 }
 
 } // namespace

@@ -236,6 +236,24 @@ TEST(ReportModel, OneRecordPerNameAndBand) {
     EXPECT_EQ(m.band("header")->inv_objects[0]->x1, 10);
 }
 
+TEST(ReportModel, GroupHeadersKeepTheirPerRowExpressions) {
+    Model m(report("units=0 processing=0",
+                   "header(height=80 )\ndetail(height=100 )\n"
+                   "group(level=1 header.height=80 trailer.height=0 by=(\"a\" ) )\n",
+                   "text(band=header.1 text=\"T\" x=\"10~tif(n > 1, 10, 40)\" y=\"4\" "
+                   "height=\"40\" width=\"300\" visible=\"1~tif(n > 1, 0, 1)\" name=t_g )\n"
+                   "text(band=header text=\"T\" x=\"10\" y=\"4\" height=\"40\" width=\"300\" "
+                   "visible=\"1~tif(n > 1, 1, 0)\" name=t_page )\n"));
+    ASSERT_EQ(m.result, 1);
+    n_fenqar_object* g = m.object("header.1", "t_g");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->visibleexp, "if(n > 1, 0, 1)");
+    EXPECT_EQ(g->x1, 40); // row 1
+    EXPECT_FALSE(g->x_exp.empty());
+    // The page header is written once: its Visible expression is decided at row 1.
+    EXPECT_EQ(m.object("header", "t_page"), nullptr);
+}
+
 // --- geometry -----------------------------------------------------------------------------
 
 TEST(ReportGeometry, RectanglesInPowerBuilderUnitsWithTheirExpressions) {
