@@ -377,6 +377,37 @@ print(sum(n.startswith("xl/media/") for n in zipfile.ZipFile(sys.argv[1]).nameli
     }
 }
 
+// A save that fails leaves the file as the export saved it, and says so.
+TEST(SpreadsheetServer, AFailedSaveLeavesTheFileAsItWas) {
+    TempDir dir;
+    // A GIF whose header reads but whose image does not: .xls can only store it decoded.
+    std::string broken = gif(30, 10, false);
+    broken.resize(broken.size() / 2);
+    fs::path picture = write_file(dir / "broken.gif", broken);
+    fs::path file = write_book(dir / "book.xls", false);
+    const std::string before = slurp(file);
+    OLEObject ole;
+    ASSERT_EQ(ole.ConnectToNewObject("Excel.Application"), 0);
+    ASSERT_TRUE(ole.get("workbooks").call("open", {file.string()}).ok());
+    ASSERT_TRUE(ole.get("activesheet").get("pictures").call("insert", {picture.string()}).ok());
+    OleAny saved = ole.get("activeworkbook").call("save");
+    EXPECT_EQ(saved.status(), OleStatus::failed);
+    EXPECT_NE(saved.error().find("GIF"), std::string::npos) << saved.error();
+    EXPECT_EQ(slurp(file), before);
+
+    // The target turned into a folder: the rename fails and no temporary file stays behind.
+    fs::path xlsx = write_book(dir / "book.xlsx", true);
+    ASSERT_TRUE(ole.get("workbooks").call("open", {xlsx.string()}).ok());
+    fs::remove(xlsx);
+    fs::create_directory(xlsx);
+    EXPECT_EQ(ole.get("activeworkbook").call("save").status(), OleStatus::failed);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"book.xls", "book.xlsx", "broken.gif"}));
+}
+
 TEST(SpreadsheetServer, GifPicturesDecodeForTheXlsStore) {
     for (bool interlaced : {false, true}) {
         std::string png_data;
