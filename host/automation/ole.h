@@ -6,6 +6,9 @@
 //   (ole_invalid_call, ole_class_not_found, ole_cannot_create ...). Only "Excel.Application"
 //   is known (case-insensitive). With FENQAR_NO_SPREADSHEET_APP=1 in the environment it answers
 //   ole_cannot_create, as on a machine without a spreadsheet application.
+// - Setting the application's `visible` to true hands each open workbook's file to the desktop's
+//   opener: the program FENQAR_DESKTOP_OPENER names (none when it is set empty), else xdg-open
+//   when it is on the PATH; run as an argument vector, never through a shell.
 // - Member names compare without regard to case. A property read and a method call without
 //   arguments are the same request: get("workbooks") == call("workbooks").
 // - Every request answers an OleAny: a value (empty, boolean, number, text) or an object, or an

@@ -409,6 +409,16 @@ std::string selection_record(uint8_t pane, int64_t row, int64_t column) {
 bool save_xls(const Book& book, std::string& why) {
     const std::string& s = book.original;
     auto globals = substream(s, 0);
+    bool has_pictures = false;
+    for (const Sheet& sh : book.sheets)
+        has_pictures = has_pictures || !sh.shapes.empty();
+    // A drawing group of its own would stand beside the file's: refuse rather than damage it.
+    if (has_pictures)
+        for (const Record& r : globals)
+            if (r.id == 0x00EB) {
+                why = "'" + book.path + "' holds drawings already; pictures cannot be added to it";
+                return false;
+            }
     // The store of pictures: one entry for each distinct picture, in the order first placed.
     std::vector<Blip> blips;
     std::map<std::string_view, uint32_t> blip_of_data; // -> its place in the store, from 1

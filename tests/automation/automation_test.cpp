@@ -314,6 +314,16 @@ TEST(SpreadsheetServer, AnXlsStaysAnXlsWithItsPicturesAsDrawingRecords) {
     // A second save starts again from the file as opened: no picture twice.
     ASSERT_TRUE(ole.get("activeworkbook").call("save").ok());
     ole.DisconnectObject();
+    // Opened again, the file keeps its pictures through a save; more cannot be added to it.
+    {
+        OLEObject again;
+        ASSERT_EQ(again.ConnectToNewObject("Excel.Application"), 0);
+        ASSERT_TRUE(again.get("workbooks").call("open", {file.string()}).ok());
+        EXPECT_TRUE(again.get("activeworkbook").call("save").ok());
+        ASSERT_TRUE(
+            again.get("activesheet").get("pictures").call("insert", {picture.string()}).ok());
+        EXPECT_EQ(again.get("activeworkbook").call("save").status(), OleStatus::failed);
+    }
 
     json wb = read_workbook(file);
     ASSERT_EQ(wb["sheets"].size(), 2u) << wb.dump();
