@@ -5,6 +5,7 @@
 #include "tests/e2e/e2e_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,67 @@ TEST_F(E2e, PrintedPagesFollowThePageBreaks) {
         RunResult pages =
             run({"/usr/bin/python3", (here() / "check_workbook.py").string(), "--pdf-pages", file});
         EXPECT_EQ(pages.out, std::to_string(c.pages) + "\n") << pages.err;
+    }
+}
+
+// The command's sheet options reach every sheet: grid lines, zero values, frozen titles,
+// background colours and suppressed repeating values.
+TEST_F(E2e, SheetOptionsReachTheSheet) {
+    struct Case {
+        const char* definition;
+        std::vector<std::string> options;
+        std::function<void(const nlohmann::json&)> check;
+    };
+    auto value_at = [](const nlohmann::json& sheet, const std::string& ref) {
+        return sheet["cells"].contains(ref) ? sheet["cells"][ref]["value"] : nlohmann::json();
+    };
+    const std::vector<Case> cases = {
+        {"d_employee_list.srd",
+         {},
+         [](const nlohmann::json& s) {
+             EXPECT_FALSE(s["gridlines"]);
+             EXPECT_TRUE(s["show_zeros"]);
+             EXPECT_FALSE(s["freeze"].is_null());
+         }},
+        {"d_employee_list.srd",
+         {"--grid-lines", "--hide-zeros", "--no-freeze"},
+         [](const nlohmann::json& s) {
+             EXPECT_TRUE(s["gridlines"]);
+             EXPECT_FALSE(s["show_zeros"]);
+             EXPECT_TRUE(s["freeze"].is_null());
+             // The titles still repeat on every printed page.
+             EXPECT_FALSE(s["print_title_rows"].is_null());
+         }},
+        {"d_employee_list.srd",
+         {"--no-background"},
+         [](const nlohmann::json& s) {
+             for (const auto& [ref, cell] : s["cells"].items())
+                 EXPECT_TRUE(cell["fill"].is_null()) << ref;
+         }},
+        {"d_sales_sparse.srd",
+         {"--no-sparse"},
+         [&](const nlohmann::json& s) {
+             // Every detail row shows its region and customer again.
+             int regions = 0;
+             for (const auto& [ref, cell] : s["cells"].items())
+                 if (ref[0] == 'A' && cell["value"].is_string() &&
+                     cell["value"].get<std::string>().find("East") != std::string::npos)
+                     ++regions;
+             EXPECT_EQ(regions, 4);
+             EXPECT_EQ(value_at(s, "A1"), "Region");
+         }},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.definition) + " " + std::to_string(n));
+        const fs::path file = written_path("options_" + std::to_string(n++) + ".xlsx");
+        fs::remove(file);
+        std::vector<std::string> args = {"--db", "{db}", "{examples}/" + std::string(c.definition),
+                                         "-o", file.string()};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        RunResult r = export_with(args);
+        ASSERT_EQ(r.exit_code, 0) << r.err;
+        c.check(read_workbook(file)["sheets"][0]);
     }
 }
 
