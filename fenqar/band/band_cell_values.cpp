@@ -51,10 +51,12 @@ void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, l
     n_fenqar_object& o = anv_object;
     const long li_lastrow = o.issparse ? o.of_getlastwritevaluerow() : 0;
 
-    // A sparse value repeats the remembered one: it is not stored.
-    auto repeats = [&](const host::Value& value) {
-        if (o.issparse && !rq.of_isdetail_begin() && li_lastrow < al_row && o.priorrowvalue_kept &&
-            same_value(o.priorrowvalue, value)) {
+    // A sparse value repeats the remembered one: it is not stored. Other columns never build
+    // the value to compare.
+    const bool may_repeat =
+        o.issparse && o.priorrowvalue_kept && !rq.of_isdetail_begin() && li_lastrow < al_row;
+    auto repeats = [&](const auto& value) {
+        if (may_repeat && same_value(o.priorrowvalue, host::Value(value))) {
             ab_samevalue = true;
             return true;
         }
@@ -105,8 +107,7 @@ void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, l
         std::string value =
             rq.of_getdisplayvalue(al_row, o.colid, o.name, o.isclonecolumn, o.editstyle, o.coltype)
                 .value_or(std::string());
-        if (value != "?" && value != "!" && !value.empty() && !repeats(host::Value(value)))
-            store_text(value);
+        if (value != "?" && value != "!" && !value.empty() && !repeats(value)) store_text(value);
         remember_text(value);
     } else if (o.objtype == "column" || o.objtype == "compute") {
         if (o.coltype.empty()) return;
@@ -119,12 +120,12 @@ void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, l
                                            : rq.of_getitemstring(al_row, o.name))
                                     .value_or(std::string());
             if (has_caption) {
-                if (!repeats(host::Value(value))) store_text(checkbox_caption(o, value));
+                if (!repeats(value)) store_text(checkbox_caption(o, value));
             } else {
                 if (o.ischeckbox) value = value == o.checkbox_on ? ticked : std::string();
                 if (!value.empty()) {
                     break_lines(value);
-                    if (!repeats(host::Value(value))) store_text(value);
+                    if (!repeats(value)) store_text(value);
                 }
             }
             remember_text(value);

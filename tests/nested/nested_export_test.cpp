@@ -169,6 +169,30 @@ TEST_F(NestedExamples, InstanceRouteGivesTheSameCellsAndNeedsNoConnection) {
     EXPECT_TRUE(front().boxes().empty());
 }
 
+TEST_F(NestedExamples, SpacerRowAboveASlidUpReportFromAGapOf25Units) {
+    // The crosstab slides up under the employee list, whose bottom is at 328.
+    const std::string text = read_text_file(test::source_dir() / "examples/d_sales_composite.srd");
+    const std::string place = "x=\"9\" y=\"352\"";
+    const size_t at = text.find(place);
+    ASSERT_NE(at, std::string::npos);
+    host::DefinitionLibrary::instance().add_folder(dir_.path());
+    std::map<int, int> title_row;
+    std::map<int, json> heights;
+    for (int y : {352, 353}) {
+        std::string variant = text;
+        variant.replace(at, place.size(), "x=\"9\" y=\"" + std::to_string(y) + "\"");
+        std::ofstream(dir_ / ("d_gap_" + std::to_string(y) + ".srd")) << variant;
+        json sheet = exported("d_gap_" + std::to_string(y), "gap.xlsx");
+        title_row[y] = row_of(values_by_row(sheet), "Sales by region and quarter");
+        heights[y] = sheet["row_heights"];
+    }
+    ASSERT_GT(title_row[352], 0);
+    // 25 units are 6 pixels: 6 * 1440 / 96 twips, 4.5 points, on the row above the report.
+    EXPECT_EQ(title_row[353], title_row[352] + 1);
+    EXPECT_EQ(heights[353][std::to_string(title_row[353] - 1)], 4.5);
+    EXPECT_NE(heights[352][std::to_string(title_row[352] - 1)], 4.5);
+}
+
 TEST_F(NestedExamples, CompositeReportsOneBelowTheOther) {
     json sheet = exported("d_sales_composite", "sales_composite.xlsx");
     auto rows = values_by_row(sheet);
