@@ -357,7 +357,14 @@ int run_baseline(const std::string& db_file, const std::string& file, long rows)
 
 struct Phases {
     double retrieval = 0, model = 0, output = 0, save = 0;
+    long retrieval_kib = 0, model_kib = 0, output_kib = 0, save_kib = 0; // peak so far
 };
+
+long peak_kib() {
+    rusage use{};
+    getrusage(RUSAGE_SELF, &use);
+    return use.ru_maxrss;
+}
 
 // Retrieves the report into `ds` from the database; the number of rows, or -1.
 long retrieve(host::DataStore& ds, const std::string& db_file, long rows) {
@@ -378,6 +385,7 @@ int run_export_steps(const std::string& db_file, const std::string& file, long r
     host::DataStore ds;
     if (retrieve(ds, db_file, rows) != rows) return 2;
     phases.retrieval = seconds_since(t);
+    phases.retrieval_kib = peak_kib();
 
     t = std::chrono::steady_clock::now();
     n_fenqar_helper api;
@@ -390,6 +398,7 @@ int run_export_steps(const std::string& db_file, const std::string& file, long r
     std::unique_ptr<n_fenqar_progress> progress;
     if (adapter->of_setrequestor(&ds, progress) != 1) return 4;
     phases.model = seconds_since(t);
+    phases.model_kib = peak_kib();
 
     t = std::chrono::steady_clock::now();
     uint32_t sheet = api.addworksheet(workbook, "Sheet1");
@@ -397,11 +406,13 @@ int run_export_steps(const std::string& db_file, const std::string& file, long r
     api.setshowgridlines(sheet, false);
     adapter->of_output(sheet, 0);
     phases.output = seconds_since(t);
+    phases.output_kib = peak_kib();
 
     t = std::chrono::steady_clock::now();
     int saved = api.saveworkbook(workbook, file);
     api.destroyworkbook(workbook);
     phases.save = seconds_since(t);
+    phases.save_kib = peak_kib();
     adapter.reset();
     api.of_unload();
     return saved == 1 ? 0 : 5;
@@ -421,7 +432,8 @@ int run_export(const std::string& db_file, const std::string& file, long rows, b
 int run_phases(const std::string& db_file, const std::string& file, long rows, FILE* out) {
     Phases p;
     int rc = run_export_steps(db_file, file, rows, false, p);
-    std::fprintf(out, "%f %f %f %f", p.retrieval, p.model, p.output, p.save);
+    std::fprintf(out, "%f %f %f %f %ld %ld %ld %ld", p.retrieval, p.model, p.output, p.save,
+                 p.retrieval_kib, p.model_kib, p.output_kib, p.save_kib);
     return rc;
 }
 
@@ -464,14 +476,18 @@ int main(int argc, char** argv) {
     print_line("export (.xls), 50,000 rows", old);
 
     Phases p;
-    if (std::sscanf(steps.said.c_str(), "%lf %lf %lf %lf", &p.retrieval, &p.model, &p.output,
-                    &p.save) == 4) {
+    if (std::sscanf(steps.said.c_str(), "%lf %lf %lf %lf %ld %ld %ld %ld", &p.retrieval, &p.model,
+                    &p.output, &p.save, &p.retrieval_kib, &p.model_kib, &p.output_kib,
+                    &p.save_kib) == 8) {
         double all = p.retrieval + p.model + p.output + p.save;
         if (all > 0)
             std::printf("  where the time goes (.xlsx, %ld rows): retrieval %.0f%%, model %.0f%%, "
                         "per-row output %.0f%%, save %.0f%%\n",
                         kRows, 100 * p.retrieval / all, 100 * p.model / all, 100 * p.output / all,
                         100 * p.save / all);
+        std::printf("  peak memory after each step: retrieval %ld KiB, model %ld KiB, output %ld "
+                    "KiB, save %ld KiB\n",
+                    p.retrieval_kib, p.model_kib, p.output_kib, p.save_kib);
     }
     // FENQAR_BENCH_KEEP=folder keeps the workbooks of the last runs there, to compare them.
     if (const char* keep = std::getenv("FENQAR_BENCH_KEEP")) {
