@@ -1,6 +1,7 @@
 // Evaluation of compiled expressions against a report context.
 #include "host/datawindow/expr/calendar.h"
 #include "host/datawindow/expr/format.h"
+#include "host/datawindow/expr/functions.h"
 #include "host/datawindow/expr/locale.h"
 #include "host/datawindow/expr/match.h"
 #include "host/datawindow/expr/program.h"
@@ -117,50 +118,6 @@ bool as_time(const Value& v, Time& t) {
         return true;
     }
     return false;
-}
-
-ValueType result_type(Fn f) {
-    switch (f) {
-    case Fn::string:
-    case Fn::left:
-    case Fn::right:
-    case Fn::mid:
-    case Fn::trim:
-    case Fn::lefttrim:
-    case Fn::righttrim:
-    case Fn::upper:
-    case Fn::lower:
-    case Fn::wordcap:
-    case Fn::replace:
-    case Fn::fill:
-    case Fn::space:
-    case Fn::char_:
-    case Fn::dayname:
-    case Fn::describe:
-    case Fn::lookupdisplay:
-    case Fn::bitmap:
-        return ValueType::string;
-    case Fn::isnull:
-    case Fn::isnumber:
-    case Fn::isdate:
-    case Fn::istime:
-    case Fn::match:
-        return ValueType::boolean;
-    case Fn::date:
-    case Fn::today:
-    case Fn::relativedate:
-        return ValueType::date;
-    case Fn::datetime:
-        return ValueType::datetime;
-    case Fn::time:
-    case Fn::now:
-    case Fn::relativetime:
-        return ValueType::time;
-    case Fn::dec:
-        return ValueType::decimal;
-    default:
-        return ValueType::number;
-    }
 }
 
 class Evaluator {
@@ -720,7 +677,7 @@ private:
         }
         for (std::size_t k = 0; k < argc && k < 4; ++k) {
             if (a[k].is_null()) {
-                out = Value::null(result_type(fn));
+                out = Value::null(function_of(fn).result);
                 return true;
             }
         }

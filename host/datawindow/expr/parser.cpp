@@ -1,5 +1,6 @@
 // Recursive-descent parser of the report expression language.
 #include "host/base/text.h"
+#include "host/datawindow/expr/functions.h"
 #include "host/datawindow/expr/program.h"
 #include "host/datawindow/expr/utf8.h"
 
@@ -22,84 +23,6 @@ struct Tok {
     std::string text; // identifier (lower case), string contents, or the punctuation
     double num = 0;
     std::size_t pos = 0;
-};
-
-struct FnInfo {
-    const char* name;
-    Fn fn;
-    int min_args, max_args;
-};
-
-constexpr FnInfo functions[] = {
-    {"if", Fn::if_, 3, 3},
-    {"isnull", Fn::isnull, 1, 1},
-    {"isnumber", Fn::isnumber, 1, 1},
-    {"isdate", Fn::isdate, 1, 1},
-    {"istime", Fn::istime, 1, 1},
-    {"string", Fn::string, 1, 2},
-    {"number", Fn::number, 1, 1},
-    {"integer", Fn::integer, 1, 1},
-    {"long", Fn::long_, 1, 1},
-    {"real", Fn::real, 1, 1},
-    {"dec", Fn::dec, 1, 1},
-    {"date", Fn::date, 1, 3},
-    {"datetime", Fn::datetime, 1, 2},
-    {"time", Fn::time, 1, 4},
-    {"today", Fn::today, 0, 0},
-    {"now", Fn::now, 0, 0},
-    {"year", Fn::year, 1, 1},
-    {"month", Fn::month, 1, 1},
-    {"day", Fn::day, 1, 1},
-    {"hour", Fn::hour, 1, 1},
-    {"minute", Fn::minute, 1, 1},
-    {"second", Fn::second, 1, 1},
-    {"daysafter", Fn::daysafter, 2, 2},
-    {"secondsafter", Fn::secondsafter, 2, 2},
-    {"relativedate", Fn::relativedate, 2, 2},
-    {"relativetime", Fn::relativetime, 2, 2},
-    {"dayname", Fn::dayname, 1, 1},
-    {"daynumber", Fn::daynumber, 1, 1},
-    {"len", Fn::len, 1, 1},
-    {"left", Fn::left, 2, 2},
-    {"right", Fn::right, 2, 2},
-    {"mid", Fn::mid, 2, 3},
-    {"pos", Fn::pos, 2, 3},
-    {"trim", Fn::trim, 1, 1},
-    {"lefttrim", Fn::lefttrim, 1, 1},
-    {"righttrim", Fn::righttrim, 1, 1},
-    {"upper", Fn::upper, 1, 1},
-    {"lower", Fn::lower, 1, 1},
-    {"wordcap", Fn::wordcap, 1, 1},
-    {"replace", Fn::replace, 4, 4},
-    {"fill", Fn::fill, 2, 2},
-    {"space", Fn::space, 1, 1},
-    {"char", Fn::char_, 1, 1},
-    {"asc", Fn::asc, 1, 1},
-    {"match", Fn::match, 2, 2},
-    {"abs", Fn::abs, 1, 1},
-    {"round", Fn::round, 2, 2},
-    {"truncate", Fn::truncate, 2, 2},
-    {"ceiling", Fn::ceiling, 1, 1},
-    {"int", Fn::int_, 1, 1},
-    {"mod", Fn::mod, 2, 2},
-    {"max", Fn::max, 2, 2},
-    {"min", Fn::min, 2, 2},
-    {"sign", Fn::sign, 1, 1},
-    {"sqrt", Fn::sqrt, 1, 1},
-    {"log", Fn::log, 1, 1},
-    {"logten", Fn::logten, 1, 1},
-    {"exp", Fn::exp, 1, 1},
-    {"pi", Fn::pi, 1, 1},
-    {"rgb", Fn::rgb, 3, 3},
-    {"getrow", Fn::getrow, 0, 0},
-    {"currentrow", Fn::currentrow, 0, 0},
-    {"rowcount", Fn::rowcount, 0, 0},
-    {"page", Fn::page, 0, 0},
-    {"pagecount", Fn::pagecount, 0, 0},
-    {"describe", Fn::describe, 1, 1},
-    {"lookupdisplay", Fn::lookupdisplay, 1, 1},
-    {"bitmap", Fn::bitmap, 1, 1},
-    {"rowheight", Fn::rowheight, 0, 0},
 };
 
 struct AggInfo {
@@ -648,9 +571,7 @@ private:
             return n;
         }
         if (ranged) return fail(Status::syntax_error, p);
-        const FnInfo* fn = nullptr;
-        for (const auto& f : functions)
-            if (word == f.name) fn = &f;
+        const FunctionInfo* fn = function_named(word);
         if (!fn) return fail(agg ? Status::wrong_arguments : Status::unknown_function, p);
         const int count = static_cast<int>(args.size());
         if (count < fn->min_args || count > fn->max_args) return fail(Status::wrong_arguments, p);
