@@ -347,6 +347,10 @@ def check_same(xlsx, xls, fail):
                 fail("sheet %d %s: bold differs" % (i + 1, ref))
         if sa["merges"] != sb["merges"]:
             fail("sheet %d: merges %s / %s" % (i + 1, sa["merges"], sb["merges"]))
+        cells_a = sorted(p["cell"] for p in sa.get("pictures", []))
+        cells_b = sorted(p["cell"] for p in sb.get("pictures", []))
+        if cells_a != cells_b:
+            fail("sheet %d: pictures at %s / %s" % (i + 1, cells_a, cells_b))
         for key in ("freeze", "print_title_rows", "row_breaks"):
             if sa.get(key) != sb.get(key):
                 fail("sheet %d: %s %s / %s" % (i + 1, key, sa.get(key), sb.get(key)))
