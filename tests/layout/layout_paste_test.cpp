@@ -103,6 +103,15 @@ TEST_P(PicturePaste, EveryItemAtItsCellOffsetAndSize) {
     ASSERT_EQ(graph_child.of_setrequestor(&graph_report, parent.progress.get(), shared), 1);
     ASSERT_EQ(tabular_child.of_setrequestor(&tabular_report, parent.progress.get(), shared), 1);
 
+    // A graph report handed over at the top as a DataWindowChild: a copy, and no area.
+    host::DataWindowChild child_kind;
+    ASSERT_EQ(child_kind.create(test::fixture("d_graph.srd")), 1);
+    n_fenqar_helper child_api;
+    n_fenqar_requestor child_top;
+    child_top.of_setwinapi(&child_api);
+    std::unique_ptr<n_fenqar_progress> child_progress;
+    ASSERT_EQ(child_top.of_setrequestor(&child_kind, child_progress), 1);
+
     n_fenqar_layout layout;
     layout.ii_freeze_rows = 3;
     // Units: 439 across and 384 down are 72 points; 46 across is 7 points, 40 down 7.
@@ -113,6 +122,7 @@ TEST_P(PicturePaste, EveryItemAtItsCellOffsetAndSize) {
     layout.of_addgraph(8, 4, &graph_child, "gr_1", 46, 0, 439, 384);
     layout.of_addgraph(12, 2, &tabular_child, "gr_1", 0, 40, 439, 384);
     layout.of_addgraph(14, 1, &top.adapter, "no_such_graph", 0, 0, 439, 384);
+    layout.of_addgraph(16, 2, &child_top, "gr_1", 0, 0, 439, 384);
     ASSERT_NE(layout.of_getgraphs()[1].ds, nullptr);
     ASSERT_NE(layout.of_getgraphs()[2].ds, nullptr);
     const auto& queued = layout.of_getgraphs();
@@ -135,7 +145,7 @@ TEST_P(PicturePaste, EveryItemAtItsCellOffsetAndSize) {
         EXPECT_EQ(progress.iw_progress->UserObjectCount(), 0u);
     });
     EXPECT_EQ(result, 1);
-    EXPECT_EQ(units, 3 * 5); // two pictures and three graphs placed; 3 units each
+    EXPECT_EQ(units, 3 * 6); // two pictures and four graphs placed; 3 units each
     EXPECT_EQ(layout.of_getgraphs()[1].ds, nullptr); // copies destroyed once used
     EXPECT_EQ(layout.of_getgraphs()[2].ds, nullptr);
     excel.save_and_quit();
@@ -148,7 +158,7 @@ TEST_P(PicturePaste, EveryItemAtItsCellOffsetAndSize) {
         double x, y, width, height;
     } expected[] = {
         {"B2", 7, 7, 72, 72}, {"C5", 0, 0, 144, 36}, {"A8", 0, 0, 144, 144},
-        {"D8", 7, 0, 98, 56}, {"B12", 0, 7, 72, 72},
+        {"D8", 7, 0, 98, 56}, {"B12", 0, 7, 72, 72}, {"B16", 0, 0, 72, 72},
     };
     ASSERT_EQ(pictures.size(), std::size(expected)) << pictures.dump();
     for (size_t i = 0; i < std::size(expected); ++i) {
@@ -161,6 +171,10 @@ TEST_P(PicturePaste, EveryItemAtItsCellOffsetAndSize) {
         EXPECT_NEAR(p["size"][0].get<double>(), e.width, 1.0) << i;
         EXPECT_NEAR(p["size"][1].get<double>(), e.height, 1.0) << i;
     }
+    // Without an area the graph report renders at its queued size: 72 points are 96 pixels,
+    // drawn at twice that; read as units the points would give a graph a sixth of the size.
+    ASSERT_TRUE(pictures[5]["image"].is_array());
+    EXPECT_GE(pictures[5]["image"][0].get<int>(), 180);
     EXPECT_EQ(book["sheets"][1]["active_cell"], "A1");
 }
 
