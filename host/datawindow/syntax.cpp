@@ -97,8 +97,18 @@ public:
             if (at_end()) break;
             char c = s_[i_];
             // Painters write comment lines (`//objectcomments ...`) before the release line
-            // and between declarations; they are kept with the header.
-            if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/' && line_start(i_)) {
+            // and between declarations; they are kept with the header, and so are export
+            // header lines that follow them before the definition begins.
+            if (c == '/' && i_ + 1 < s_.size() && s_[i_ + 1] == '/') {
+                def.header.push_back(read_line());
+                continue;
+            }
+            if (def.release.empty() && def.declarations.empty() && line_start(i_) &&
+                (s_.substr(i_).starts_with("$PB") || s_.substr(i_).starts_with("HA$PB"))) {
+                if (s_[i_] == 'H') {
+                    advance();
+                    advance();
+                }
                 def.header.push_back(read_line());
                 continue;
             }

@@ -110,6 +110,25 @@ TEST(DatawindowSyntax, ReadsCommentLinesAndNumbersRunIntoTheNextName) {
         ASSERT_NE(pdf.find(c.key), nullptr) << c.key;
         EXPECT_EQ(pdf.find(c.key)->text, c.value) << c.key;
     }
+    // What opens the text before the definition stays header, however it is mixed: the
+    // written form then reads back the same.
+    struct Mixed {
+        const char* text;
+        size_t header;
+        const char* first;
+    } mixed[] = {
+        {"//c\r\n$PBExportHeader$x.srd\r\ndatawindow(a=1 )", 2, "datawindow"},
+        {";\n$PBx(a=1 )\ntext(a=2 )", 1, "text"},
+        {"text(a=1 ) //text(a=2 )\ncolumn(a=3 )", 1, "text"},
+    };
+    for (const Mixed& m : mixed) {
+        auto d = parse_ok(m.text);
+        EXPECT_EQ(d.header.size(), m.header) << m.text;
+        ASSERT_FALSE(d.declarations.empty()) << m.text;
+        EXPECT_EQ(d.declarations[0].keyword, m.first) << m.text;
+        std::string once = write_definition(d);
+        EXPECT_EQ(write_definition(parse_ok(once)), once) << m.text;
+    }
     // Written back, the number and the name stand apart.
     EXPECT_NE(write_declaration(pdf).find("method=0 distill.customPostScript=\"0\""),
               std::string::npos)
