@@ -103,5 +103,21 @@ TEST(ReportColumns, GridColumnsFromTheDetailsLeftEdges) {
     EXPECT_EQ(m.band("detail")->of_rowcount(), 1); // the grid's detail is one sheet row
 }
 
+TEST(ReportColumns, CrosstabColumnsFromItsDetailCells) {
+    test::Model m(test::fixture("d_crosstab.srd"));
+    ASSERT_EQ(m.result, 1);
+    ASSERT_EQ(m.adapter.of_getprocessing(), "4");
+    const n_fenqar_layout& l = *m.adapter.of_getlayout();
+    ASSERT_GT(l.of_columncount(), 1);
+    for (int c = 1; c < l.of_columncount(); ++c)
+        EXPECT_EQ(l.of_getcolumn_x2(c), l.of_getcolumn_x1(c + 1)) << "contiguous at " << c;
+    // Every cell of the detail opens its own column exactly where it starts.
+    for (const auto& o : m.band("detail")->inv_objects) {
+        if (o->objtype == "tempobj" || !o->visible) continue;
+        EXPECT_EQ(l.of_getcolumn_x1(o->startcol), o->x1) << o->name;
+    }
+    EXPECT_EQ(m.band("detail")->of_rowcount(), 1);
+}
+
 } // namespace
 } // namespace fenqar
