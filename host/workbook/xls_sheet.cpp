@@ -207,7 +207,10 @@ bool within_limits(const Sheet& s) {
     return s.freeze_rows < max_rows && s.freeze_cols < max_cols;
 }
 
-void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetContext& ctx) {
+namespace {
+
+// BOF and the calculation and print settings that open every sheet.
+void write_sheet_settings(Biff& b) {
     b.header(0x0809, 16); // BOF: worksheet
     b.u16(0x0600);
     b.u16(0x0010);
@@ -227,7 +230,10 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
     u16_record(b, 0x0082, 1);        // GRIDSET
     b.header(0x0080, 8);             // GUTS: no outline
     b.zeros(8);
+}
 
+// DEFAULTROWHEIGHT and WSBOOL; answers the default height, which rows without their own take.
+uint16_t write_default_row_height(Biff& b, const Sheet& s, const SheetContext& ctx) {
     const uint16_t default_height = s.default_row_height > 0
                                         ? clamp_twips(s.default_row_height)
                                         : standard_row_height(ctx.book.default_font_size());
@@ -235,7 +241,11 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
     b.u16(s.default_row_height > 0 ? 1 : 0);
     b.u16(default_height);
     u16_record(b, 0x0081, 0x04C1); // WSBOOL
+    return default_height;
+}
 
+// HORIZONTALPAGEBREAKS, within what the file holds.
+void write_page_breaks(Biff& b, const Sheet& s) {
     auto breaks = s.final_page_breaks();
     if (breaks.size() > max_page_breaks) breaks.resize(max_page_breaks);
     if (!breaks.empty()) {
@@ -247,18 +257,18 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
             b.u16(max_cols - 1);
         }
     }
-    u16_record(b, 0x0083, 0); // HCENTER
-    u16_record(b, 0x0084, 0); // VCENTER
-    write_page_setup(b, s);
-    write_columns(b, s, ctx.styles.default_xf());
+}
 
+void write_dimensions(Biff& b, const Dimensions& dims) {
     b.header(0x0200, 14); // DIMENSIONS
     b.u32(dims.row1);
     b.u32(dims.row2);
     b.u16(dims.col1);
     b.u16(dims.col2);
     b.u16(0);
+}
 
+void write_rows(Biff& b, const Sheet& s, const SheetContext& ctx, uint16_t default_height) {
     // Rows go out in blocks of 32: the block's ROW records, then its cells.
     std::vector<int32_t> height; // by row, -1 default
     const auto heights = s.final_row_heights();
@@ -294,7 +304,10 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
         for (int32_t r = start; r < end && r < s.row_count(); ++r)
             write_cells(b, s, r, ctx, blanks);
     }
+}
 
+// WINDOW2, and the pane and its selection when rows or columns are frozen.
+void write_window(Biff& b, const Sheet& s, const SheetContext& ctx) {
     const bool frozen = s.freeze_rows > 0 || s.freeze_cols > 0;
     uint16_t options = 0x0004 | 0x0020 | 0x0080; // headers, automatic grid colour, outline
     if (s.show_grid_lines) options |= 0x0002;
@@ -334,7 +347,10 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
         b.u8(static_cast<uint8_t>(cols_frozen));
         b.u8(static_cast<uint8_t>(cols_frozen));
     }
+}
 
+// MERGEDCELLS, in records of at most what one record holds.
+void write_merges(Biff& b, const Sheet& s) {
     const auto& merges = s.merges();
     for (size_t i = 0; i < merges.size(); i += max_merges_per_record) {
         const size_t n = std::min(max_merges_per_record, merges.size() - i);
@@ -348,7 +364,22 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
             b.u16(static_cast<uint16_t>(m.col2 - 1));
         }
     }
+}
 
+} // namespace
+
+void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetContext& ctx) {
+    write_sheet_settings(b);
+    const uint16_t default_height = write_default_row_height(b, s, ctx);
+    write_page_breaks(b, s);
+    u16_record(b, 0x0083, 0); // HCENTER
+    u16_record(b, 0x0084, 0); // VCENTER
+    write_page_setup(b, s);
+    write_columns(b, s, ctx.styles.default_xf());
+    write_dimensions(b, dims);
+    write_rows(b, s, ctx, default_height);
+    write_window(b, s, ctx);
+    write_merges(b, s);
     b.header(0x000A, 0); // EOF
 }
 
