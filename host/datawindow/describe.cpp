@@ -1,4 +1,5 @@
 // Describe and Modify of the report engine.
+#include "host/base/text.h"
 #include "host/datawindow/convert.h"
 #include "host/datawindow/expr/expression.h"
 #include "host/datawindow/report.h"
@@ -36,7 +37,7 @@ using detail::edit_style;
 namespace {
 
 bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+    return base::white_space.find(c) != std::string_view::npos;
 }
 
 // Position after the quoted text starting at s[i] (a quote); tildes escape the next character.
@@ -245,9 +246,7 @@ std::string ReportObject::describe(std::string_view requests) const {
 
 std::string ReportObject::describe_one(std::string_view request) const {
     if (request.size() >= 8 && iequals(request.substr(0, 8), "evaluate")) {
-        std::string_view rest = request.substr(8);
-        while (!rest.empty() && is_blank(rest.front()))
-            rest.remove_prefix(1);
+        std::string_view rest = base::trim_start(request.substr(8), base::white_space);
         if (!rest.empty() && rest.front() == '(') return evaluate_request(rest);
     }
     if (!has_definition_) return "!";
