@@ -193,6 +193,26 @@ TEST_F(NestedExamples, SpacerRowAboveASlidUpReportFromAGapOf25Units) {
     EXPECT_NE(heights[352][std::to_string(title_row[352] - 1)], 4.5);
 }
 
+TEST_F(NestedExamples, VerticalLinesReachTheLastRowOfATallerOutput) {
+    // A line down the left of the detail band, to its bottom.
+    std::string text = read_text_file(test::source_dir() / "examples/d_department_nested.srd");
+    text += "line(band=detail x1=\"9\" y1=\"0\" x2=\"9\" y2=\"252\" pen.style=\"0\" "
+            "pen.width=\"4\" pen.color=\"0\" background.mode=\"2\" background.color=\"0\" "
+            "name=l_left )\n";
+    std::ofstream(dir_ / "d_lined.srd") << text;
+    host::DefinitionLibrary::instance().add_folder(dir_.path());
+    json sheet = exported("d_lined", "lined.xlsx");
+    auto rows = values_by_row(sheet);
+    const int finance = row_of(rows, "Finance"), last = row_of(rows, "Hana Hoffmann");
+    ASSERT_GT(finance, 0);
+    ASSERT_GT(last, finance);
+    for (int row = finance; row <= last; ++row) {
+        const std::string r = "A" + std::to_string(row);
+        ASSERT_TRUE(sheet["cells"].contains(r)) << r;
+        EXPECT_EQ(sheet["cells"][r]["border"]["left"][0], "thin") << r;
+    }
+}
+
 TEST_F(NestedExamples, CompositeReportsOneBelowTheOther) {
     json sheet = exported("d_sales_composite", "sales_composite.xlsx");
     auto rows = values_by_row(sheet);

@@ -196,6 +196,34 @@ report(band=detail dataobject=")srd") +
     }
 }
 
+TEST_F(NestedSetUp, OneRowNestedReportsShowEachParentRowsComputedText) {
+    write("d_one_dept", R"srd(release 9;
+datawindow(units=0 processing=0 )
+detail(height=72 )
+table(column=(type=char(40) name=dept_name dbname="dept_name" )
+ retrieve="SELECT dept_name FROM dept WHERE dept_id = :al_dept" arguments=(("al_dept", number)) )
+text(band=detail text="x~t'Dept ' + dept_name" x="9" y="4" height="60" width="600" name=t_dept )
+)srd");
+    write("d_depts_one", R"srd(release 9;
+datawindow(units=0 processing=0 )
+detail(height=80 )
+table(column=(type=long name=dept_id dbname="dept_id" ) retrieve="SELECT dept_id FROM dept ORDER BY dept_id" )
+report(band=detail dataobject="d_one_dept" x="9" y="4" height="72" width="600" nest_arguments=(("dept_id")) name=dw_one )
+)srd");
+    n_fenqar_requestor& p = parent("d_depts_one");
+    ASSERT_TRUE(api_.of_load());
+    const uint32_t wb = api_.addworkbookooxml();
+    const uint32_t sheet = api_.addworksheet(wb, "One");
+    EXPECT_EQ(p.of_output(sheet, 0), 3);
+    const auto path = test::written_path("one_row_nested.xlsx");
+    ASSERT_EQ(api_.saveworkbook(wb, path.string()), 1);
+    api_.destroyworkbook(wb);
+    const auto cells = test::read_workbook(path)["sheets"][0]["cells"];
+    EXPECT_EQ(cells["A1"]["value"], "Dept Sales");
+    EXPECT_EQ(cells["A2"]["value"], "Dept R&D");
+    EXPECT_EQ(cells["A3"]["value"], "Dept Empty");
+}
+
 TEST_F(NestedSetUp, LookupByControlName) {
     n_fenqar_requestor& p = parent("d_dept_dw1");
     host::DwObject dwo;
