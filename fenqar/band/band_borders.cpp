@@ -154,6 +154,7 @@ void n_fenqar_band::of_getobjectborderinfo() {
 }
 
 void n_fenqar_band::of_setcellborder() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
     const std::string& processing = inv_requestor->of_getprocessing();
     if (processing != "1" && processing != "4") return;
     if (is_name == "footer") return;

@@ -44,10 +44,14 @@ uint16_t saturated_twips(long twips) {
 
 } // namespace
 
+long n_fenqar_band::of_logpixelsy() const {
+    return inv_layout != nullptr && inv_layout->ii_logpixelsy > 0 ? inv_layout->ii_logpixelsy : 96;
+}
+
 long n_fenqar_band::of_rowtwips(long ai_row) const {
     const ustr_bandrow& r = ids_rows.get(ai_row);
     const long px = units_to_pixels(r.y2 - r.y1);
-    return (px + 2) * 1440 / inv_layout->ii_logpixelsy;
+    return (px + 2) * 1440 / of_logpixelsy();
 }
 
 long n_fenqar_band::of_getrowheight(int ai_row) const {
@@ -61,13 +65,12 @@ long n_fenqar_band::getrowheight(int ai_row) const {
     return (r.y2 - r.y1) * 20;
 }
 
-
-
 void n_fenqar_band::of_updatebandheight(long ai_height) {
     if (ib_autoheight && ai_height > il_bandheight) il_bandheight = ai_height;
 }
 
 void n_fenqar_band::of_writerowheight(long al_row, long al_xlsrow) {
+    if (inv_api == nullptr || inv_requestor == nullptr) return;
     const auto sheet_row = [](long row) {
         return static_cast<int32_t>(std::clamp(row, long{INT32_MIN}, long{INT32_MAX}));
     };
@@ -82,7 +85,7 @@ void n_fenqar_band::of_writerowheight(long al_row, long al_xlsrow) {
             px = inv_api->of_inchtopixels(static_cast<double>(h) / 1000.0);
         else if (units == "3")
             px = inv_api->of_cmtopixels(static_cast<double>(h) / 1000.0);
-        const long twips = px * 1440 / inv_layout->ii_logpixelsy;
+        const long twips = px * 1440 / of_logpixelsy();
         if (twips >= 1)
             inv_api->setrowheight(il_hsheet, sheet_row(al_xlsrow + 1), saturated_twips(twips));
         return;

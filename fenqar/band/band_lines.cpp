@@ -50,7 +50,6 @@ void n_fenqar_band::of_addvline(std::unique_ptr<n_fenqar_line> anv_line) {
     inv_vlines.push_back(std::move(anv_line));
 }
 
-
 void n_fenqar_band::of_getlinecolrowinfo() {
     if (inv_layout == nullptr) return;
     const n_fenqar_layout& layout = *inv_layout;

@@ -55,7 +55,7 @@ int n_fenqar_band::of_getendrow(long ai_y) const {
 }
 
 void n_fenqar_band::of_getcolrowinfo2() {
-    if (inv_requestor == nullptr) return;
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
     if (!ib_rowsbuilt) {
         // The height as bound: what later rebuilds measure the space below the detail against.
         il_boundheight = il_bandheight;

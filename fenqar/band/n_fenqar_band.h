@@ -145,6 +145,7 @@ private:
     void of_rowsettle(const ustr_rowbuild& w);
     void of_spancolumns();
     long of_rowtwips(long ai_row) const;
+    long of_logpixelsy() const;
 };
 
 } // namespace fenqar
