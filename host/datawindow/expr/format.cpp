@@ -451,21 +451,89 @@ bool starts_ci(std::string_view s, std::size_t i, std::string_view word) {
     return true;
 }
 
-std::string format_datetime(const DateTime& dt, std::string_view f, const Locale& loc) {
-    // Hours count to 12 when the section shows a morning/afternoon marker.
-    bool twelve = false;
-    {
-        char quote = 0;
-        for (std::size_t i = 0; i < f.size(); ++i) {
-            if (quote) {
-                if (f[i] == quote) quote = 0;
-            } else if (f[i] == '"' || f[i] == '\'') {
-                quote = f[i];
-            } else if (starts_ci(f, i, "am/pm") || starts_ci(f, i, "a/p")) {
-                twelve = true;
-            }
+// Hours count to 12 when the section shows a morning/afternoon marker outside quotes.
+bool shows_am_pm(std::string_view f) {
+    char quote = 0;
+    for (std::size_t i = 0; i < f.size(); ++i) {
+        if (quote) {
+            if (f[i] == quote) quote = 0;
+        } else if (f[i] == '"' || f[i] == '\'') {
+            quote = f[i];
+        } else if (starts_ci(f, i, "am/pm") || starts_ci(f, i, "a/p")) {
+            return true;
         }
     }
+    return false;
+}
+
+// Whether the run of n m's at f[i] stands for minutes: right after an hour, or before a seconds
+// field with only separators between; else it is the month.
+bool minutes_at(std::string_view f, std::size_t i, std::size_t n, bool after_hour) {
+    if (n > 2) return false;
+    if (after_hour) return true;
+    std::size_t k = i + n;
+    while (k < f.size() && (f[k] == ':' || f[k] == ' ' || f[k] == '.'))
+        ++k;
+    return k < f.size() && (f[k] | 0x20) == 's';
+}
+
+// One field: a run of n letters lc (d, y, h, s, f or m) of the date-time.
+void append_field(std::string& out, char lc, std::size_t n, bool minute, bool twelve,
+                  const DateTime& dt, const Locale& loc) {
+    switch (lc) {
+    case 'd':
+        if (n == 1)
+            out += std::to_string(dt.date.day);
+        else if (n == 2)
+            out += pad(dt.date.day, 2);
+        else if (n == 3)
+            out += loc.day_abbrevs[static_cast<std::size_t>(weekday(dt.date))];
+        else
+            out += loc.day_names[static_cast<std::size_t>(weekday(dt.date))];
+        break;
+    case 'y':
+        if (n <= 2)
+            out += pad(dt.date.year % 100, 2);
+        else
+            out += pad(dt.date.year, 4);
+        break;
+    case 'h': {
+        int h = dt.time.hour;
+        if (twelve) {
+            h %= 12;
+            if (h == 0) h = 12;
+        }
+        out += n == 1 ? std::to_string(h) : pad(h, 2);
+        break;
+    }
+    case 's':
+        out += n == 1 ? std::to_string(dt.time.second) : pad(dt.time.second, 2);
+        break;
+    case 'f': {
+        const std::string us = pad(dt.time.microsecond, 6);
+        out += us.substr(0, std::min<std::size_t>(n, 6));
+        break;
+    }
+    case 'm':
+        if (minute) {
+            out += n == 1 ? std::to_string(dt.time.minute) : pad(dt.time.minute, 2);
+        } else if (n == 1) {
+            out += std::to_string(dt.date.month);
+        } else if (n == 2) {
+            out += pad(dt.date.month, 2);
+        } else if (n == 3) {
+            out += loc.month_abbrevs[static_cast<std::size_t>(dt.date.month - 1)];
+        } else {
+            out += loc.month_names[static_cast<std::size_t>(dt.date.month - 1)];
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+std::string format_datetime(const DateTime& dt, std::string_view f, const Locale& loc) {
+    const bool twelve = shows_am_pm(f);
     std::string out;
     bool after_hour = false; // the last field was an hour: a following m means minutes
     for (std::size_t i = 0; i < f.size();) {
@@ -507,71 +575,8 @@ std::string format_datetime(const DateTime& dt, std::string_view f, const Locale
             continue;
         }
         const std::size_t n = run(f, i);
-        switch (lc) {
-        case 'd':
-            if (n == 1)
-                out += std::to_string(dt.date.day);
-            else if (n == 2)
-                out += pad(dt.date.day, 2);
-            else if (n == 3)
-                out += loc.day_abbrevs[static_cast<std::size_t>(weekday(dt.date))];
-            else
-                out += loc.day_names[static_cast<std::size_t>(weekday(dt.date))];
-            after_hour = false;
-            break;
-        case 'y':
-            if (n <= 2)
-                out += pad(dt.date.year % 100, 2);
-            else
-                out += pad(dt.date.year, 4);
-            after_hour = false;
-            break;
-        case 'h': {
-            int h = dt.time.hour;
-            if (twelve) {
-                h %= 12;
-                if (h == 0) h = 12;
-            }
-            out += n == 1 ? std::to_string(h) : pad(h, 2);
-            after_hour = true;
-            break;
-        }
-        case 's':
-            out += n == 1 ? std::to_string(dt.time.second) : pad(dt.time.second, 2);
-            after_hour = false;
-            break;
-        case 'f': {
-            const std::string us = pad(dt.time.microsecond, 6);
-            out += us.substr(0, std::min<std::size_t>(n, 6));
-            after_hour = false;
-            break;
-        }
-        case 'm': {
-            bool minute = after_hour && n <= 2;
-            if (!minute && n <= 2) {
-                // Minutes also when a seconds field follows, with only separators between.
-                std::size_t k = i + n;
-                while (k < f.size() && (f[k] == ':' || f[k] == ' ' || f[k] == '.'))
-                    ++k;
-                minute = k < f.size() && (f[k] | 0x20) == 's';
-            }
-            if (minute) {
-                out += n == 1 ? std::to_string(dt.time.minute) : pad(dt.time.minute, 2);
-            } else if (n == 1) {
-                out += std::to_string(dt.date.month);
-            } else if (n == 2) {
-                out += pad(dt.date.month, 2);
-            } else if (n == 3) {
-                out += loc.month_abbrevs[static_cast<std::size_t>(dt.date.month - 1)];
-            } else {
-                out += loc.month_names[static_cast<std::size_t>(dt.date.month - 1)];
-            }
-            after_hour = false;
-            break;
-        }
-        default:
-            break;
-        }
+        append_field(out, lc, n, lc == 'm' && minutes_at(f, i, n, after_hour), twelve, dt, loc);
+        after_hour = lc == 'h';
         i += n;
     }
     return out;
