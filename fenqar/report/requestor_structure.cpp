@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <memory>
 
 namespace fenqar {
@@ -108,7 +109,8 @@ void n_fenqar_requestor::of_getrowindetail() {
         ii_rows_per_detail = 1;
         return;
     }
-    ii_rows_per_detail = static_cast<int>(std::min<long>(v, INT_MAX));
+    // The report's own limit; every registered expression keeps a value per row of the line.
+    ii_rows_per_detail = static_cast<int>(std::min<long>(v, INT16_MAX));
     const std::string syntax = of_describe("datawindow.syntax");
     const std::string_view s = syntax;
     // "column(" opens object declarations only: table columns are written "column=(".

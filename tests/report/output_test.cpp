@@ -161,6 +161,19 @@ TEST(SheetOutput, RowsOfEachReportShape) {
     }
 }
 
+TEST(SheetOutput, AnOutsizedRowsPerDetailStillWritesTheReport) {
+    // One detail line shows every row; a colour expression keeps a value per row of the line.
+    Model m(shaped("processing=0 rows_per_detail=1000000000",
+                   "column(band=detail id=1 x=\"400\" y=\"4\" height=\"30\" width=\"300\" "
+                   "color=\"0~\tif(n > 1, 255, 0)\" name=a )\n",
+                   {"header", "detail"}, "\"x\",1, \"y\",2,"));
+    ASSERT_EQ(m.result, 1);
+    EXPECT_EQ(m.adapter.of_getrowsperdetail(), 32767);
+    one_row_per_band(m);
+    Written w(m, "outsized_nup.xlsx");
+    EXPECT_EQ(w.result, 2);
+}
+
 TEST(SheetOutput, CrosstabHeaderBandsEachMakeAStep) {
     Model m(test::fixture("d_crosstab.srd"));
     ASSERT_EQ(m.result, 1);
