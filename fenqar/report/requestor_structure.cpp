@@ -76,8 +76,9 @@ size_t count_of(std::string_view s, std::string_view what) {
 void n_fenqar_requestor::of_getdwinfo() {
     is_processing = of_describe("DataWindow.Processing");
     is_units = of_describe("DataWindow.Units");
+    // A colour given by an expression answers its value in front of a TAB.
     il_bkcolor = of_getwinapi()->of_getcolor(
-        static_cast<int32_t>(whole_number(of_describe("DataWindow.Color"))));
+        static_cast<int32_t>(whole_number_before_tab(of_describe("DataWindow.Color"))));
     if (is_processing == "4") of_modify("DataWindow.Crosstab.StaticMode=Yes");
 
     const std::string bands = of_describe("datawindow.bands");

@@ -174,6 +174,25 @@ TEST(SheetOutput, AnOutsizedRowsPerDetailStillWritesTheReport) {
     EXPECT_EQ(w.result, 2);
 }
 
+TEST(SheetOutput, AReportColourGivenByAnExpressionFillsNothingOfItsOwnColour) {
+    // A white column on a white report is not filled, whether the report's colour is plain or
+    // follows an expression.
+    for (const char* colour : {"16777215", "\"16777215~tif(n > 1, 16777215, 255)\""}) {
+        SCOPED_TRACE(colour);
+        Model m(std::string("release 9;\ndatawindow(units=0 processing=0 color=") + colour +
+                " )\ndetail(height=40 )\ntable(column=(type=char(10) name=a dbname=\"a\" )"
+                " column=(type=long name=n dbname=\"n\" ) )\n"
+                "column(band=detail id=1 x=\"10\" y=\"4\" height=\"30\" width=\"300\" "
+                "background.mode=\"0\" background.color=\"16777215\" name=a )\n"
+                "data( \"x\",1, )\n");
+        ASSERT_EQ(m.result, 1);
+        EXPECT_EQ(m.adapter.of_getbkcolor(), 16777215);
+        Written w(m, "report_colour.xlsx");
+        EXPECT_EQ(w.sheet_json["cells"]["A1"]["value"], "x");
+        EXPECT_TRUE(w.sheet_json["cells"]["A1"]["fill"].is_null());
+    }
+}
+
 TEST(SheetOutput, CrosstabHeaderBandsEachMakeAStep) {
     Model m(test::fixture("d_crosstab.srd"));
     ASSERT_EQ(m.result, 1);
