@@ -1,6 +1,7 @@
 // Picture files the server places: PNG, JPEG, BMP and GIF, told by their content and sized
 // from their headers.
 #include "host/automation/server.h"
+#include "host/base/file.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -97,20 +98,9 @@ bool image_from_bytes(std::string data, Image& image, std::string& why) {
 }
 
 bool read_image(const std::string& path, Image& image, std::string& why) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) {
-        why = "'" + path + "' could not be opened";
-        return false;
-    }
     std::string data;
-    char buf[65536];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-        data.append(buf, n);
-    bool failed = std::ferror(f) != 0;
-    std::fclose(f);
-    if (failed) {
-        why = "'" + path + "' could not be read";
+    if (auto status = base::read_file(path, data); status != base::read_status::ok) {
+        why = base::read_fault(path, status);
         return false;
     }
     if (!image_from_bytes(std::move(data), image, why)) {

@@ -2,6 +2,7 @@
 // with its placed pictures as drawing records of the sheets and a drawing group of the
 // workbook.
 #include "host/automation/server.h"
+#include "host/base/file.h"
 #include "host/workbook/cfb.h"
 
 #include <algorithm>
@@ -166,17 +167,9 @@ struct SheetAt {
 
 bool load_xls(const std::string& path, Book& book, std::string& why) {
     std::string file;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) {
-            why = "'" + path + "' could not be opened";
-            return false;
-        }
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            file.append(buf, n);
-        std::fclose(f);
+    if (auto status = base::read_file(path, file); status != base::read_status::ok) {
+        why = base::read_fault(path, status);
+        return false;
     }
     std::string s;
     if (!read_stream(file, s, why)) {

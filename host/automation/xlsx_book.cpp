@@ -1,5 +1,6 @@
 // Opening an .xlsx package for the server and saving it with its placed pictures as drawings.
 #include "host/automation/server.h"
+#include "host/base/file.h"
 
 #include <algorithm>
 #include <cmath>
@@ -208,17 +209,9 @@ void read_geometry(const pugi::xml_document& doc, double digit, Sheet& sh) {
 
 bool load_xlsx(const std::string& path, Book& book, std::string& why) {
     std::string bytes;
-    {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) {
-            why = "'" + path + "' could not be opened";
-            return false;
-        }
-        char buf[65536];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            bytes.append(buf, n);
-        std::fclose(f);
+    if (auto status = base::read_file(path, bytes); status != base::read_status::ok) {
+        why = base::read_fault(path, status);
+        return false;
     }
     Package pkg;
     if (!pkg.open(bytes, why)) return false;

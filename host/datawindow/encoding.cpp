@@ -1,16 +1,14 @@
 #include "host/datawindow/encoding.h"
 
+#include "host/base/file.h"
 #include "host/base/utf8.h"
 #include "host/datawindow/expr/utf8.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iconv.h>
-#include <iterator>
 #include <vector>
 
 namespace fenqar::host {
@@ -178,21 +176,16 @@ bool read_definition_file(const std::filesystem::path& file, std::string& text,
         error = "cannot read '" + file.string() + "': it is a folder";
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
+    std::string bytes;
+    switch (base::read_file(file.string(), bytes)) {
+    case base::read_status::not_opened:
         error = "cannot open '" + file.string() + "'";
         return false;
-    }
-    // The stream library reports some read faults by throwing, whatever its exception mask.
-    std::string bytes;
-    try {
-        bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    } catch (const std::exception&) {
-        in.setstate(std::ios::badbit);
-    }
-    if (in.bad()) {
+    case base::read_status::not_read:
         error = "cannot read '" + file.string() + "'";
         return false;
+    case base::read_status::ok:
+        break;
     }
     text = decode_definition(bytes);
     return true;

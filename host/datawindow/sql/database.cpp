@@ -1,11 +1,11 @@
 #include "host/datawindow/sql/database.h"
 
+#include "host/base/file.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <sqlite3.h>
-#include <sstream>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,11 +25,9 @@ bool ensure_database(const std::filesystem::path& sql_file, const std::filesyste
     std::error_code ec;
     if (std::filesystem::exists(db_file, ec)) return true;
 
-    std::ifstream in(sql_file, std::ios::binary);
-    if (!in) return fail(error, "cannot read " + sql_file.string());
-    std::ostringstream text;
-    text << in.rdbuf();
-    std::string sql = text.str();
+    std::string sql;
+    if (base::read_file(sql_file.string(), sql) != base::read_status::ok)
+        return fail(error, "cannot read " + sql_file.string());
 
     std::filesystem::path folder = db_file.parent_path();
     if (!folder.empty()) std::filesystem::create_directories(folder, ec);
