@@ -196,7 +196,8 @@ std::string n_fenqar_requestor::of_getnextband(const std::string& as_name) const
 }
 
 long n_fenqar_requestor::of_getbandheight(const std::string& as_band) {
-    const long v = whole_number(of_describe("DataWindow." + as_band + ".Height"));
+    // A height given by an expression answers its value in front of a TAB.
+    const long v = whole_number_before_tab(of_describe("DataWindow." + as_band + ".Height"));
     if (is_units == "1") return pixels_to_units(v, false);
     if (is_units == "2")
         return pixels_to_units(

@@ -178,6 +178,18 @@ TEST(ReportBands, HeightsInPowerBuilderUnits) {
     }
 }
 
+TEST(ReportBands, AHeightGivenByAnExpressionKeepsTheBandsObjects) {
+    // The band's height is the value in front of the expression, so the band is not taken for
+    // an empty one and its column stays.
+    Model m(report("units=1 processing=0", "detail(height=\"19~tif(n > 1, 40, 19)\" )\n",
+                   "column(band=detail id=1 x=\"2\" y=\"1\" height=\"16\" width=\"70\" "
+                   "name=a )\n",
+                   "\"x\",1,"));
+    ASSERT_EQ(m.result, 1);
+    EXPECT_EQ(m.adapter.of_getbandheight("detail"), 76);
+    EXPECT_NE(m.object("detail", "a"), nullptr);
+}
+
 TEST(ReportBands, ControlExtent) {
     const std::string syntax = report("units=0 processing=0", free_bands, "");
     Model dw(syntax, test::Kind::datawindow, true, 2000, 1000);
