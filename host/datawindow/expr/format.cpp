@@ -290,6 +290,41 @@ NumFormat parse_number_format(std::string_view s) {
 
 // Formats |v| (the sign is the caller's); `negative_sign` asks for a leading "-" when the
 // shown digits are not all zero.
+// The digits of a (not negative) rounded to the format's places; with an exponent, scaled to
+// the format's integer places and the power of ten in exp10.
+Digits rounded_digits(double a, const NumFormat& nf, int& exp10) {
+    Digits x = digits_of(a);
+    exp10 = 0;
+    if (!nf.has_exp) return round_to(x, nf.frac_places);
+    const int lead = std::max(1, nf.int_places);
+    if (!x.zero()) {
+        exp10 = x.point - lead;
+        x.point = lead;
+        x = round_to(x, nf.frac_places);
+        if (x.point > lead) {
+            exp10 += x.point - lead;
+            x.point = lead;
+        }
+    }
+    return x;
+}
+
+// Whether the decimal separator shows: a fraction digit that is not zero, or a 0 or ? place
+// after the point (before any exponent).
+bool shows_fraction(const NumFormat& nf, std::string_view fpart) {
+    if (fpart.find_first_not_of('0') != std::string_view::npos) return true;
+    bool shown = false;
+    for (std::size_t k = 0; k < nf.items.size(); ++k) {
+        if (nf.items[k].kind != NumItem::point) continue;
+        for (std::size_t m = k + 1; m < nf.items.size(); ++m) {
+            const auto& it = nf.items[m];
+            if (it.kind == NumItem::exponent) break;
+            if (it.kind == NumItem::digit && (it.text == "0" || it.text == "?")) shown = true;
+        }
+    }
+    return shown;
+}
+
 std::string render_number(double v, const NumFormat& nf, bool negative_sign, const Locale& loc) {
     double a = std::fabs(v);
     for (int k = 0; k < nf.percents && k < 4; ++k)
@@ -298,24 +333,10 @@ std::string render_number(double v, const NumFormat& nf, bool negative_sign, con
         std::string out;
         for (const auto& it : nf.items)
             if (it.kind == NumItem::literal) out += it.text;
-        return out;
+        return out; // a format of literals alone shows no digit
     }
-    Digits x = digits_of(a);
     int exp10 = 0;
-    if (nf.has_exp) {
-        const int lead = std::max(1, nf.int_places);
-        if (!x.zero()) {
-            exp10 = x.point - lead;
-            x.point = lead;
-            x = round_to(x, nf.frac_places);
-            if (x.point > lead) {
-                exp10 += x.point - lead;
-                x.point = lead;
-            }
-        }
-    } else {
-        x = round_to(x, nf.frac_places);
-    }
+    const Digits x = rounded_digits(a, nf, exp10);
     const std::string ipart = int_part(x);
     const std::string fpart = frac_part(x, nf.frac_places);
     const bool all_zero = x.zero();
@@ -330,19 +351,7 @@ std::string render_number(double v, const NumFormat& nf, bool negative_sign, con
     long last_nz = -1; // last non-zero fraction digit
     for (long k = 0; k < static_cast<long>(fpart.size()); ++k)
         if (fpart[static_cast<std::size_t>(k)] != '0') last_nz = k;
-    bool any_frac_shown = false;
-    for (long k = 0; k < static_cast<long>(nf.items.size()); ++k) {
-        if (nf.items[static_cast<std::size_t>(k)].kind == NumItem::point) {
-            for (long m = k + 1; m < static_cast<long>(nf.items.size()); ++m) {
-                const auto& it = nf.items[static_cast<std::size_t>(m)];
-                if (it.kind == NumItem::exponent) break;
-                if (it.kind == NumItem::digit && (it.text == "0" || it.text == "?")) {
-                    any_frac_shown = true;
-                }
-            }
-        }
-    }
-    if (last_nz >= 0) any_frac_shown = true;
+    const bool any_frac_shown = shows_fraction(nf, fpart);
     const std::string exp_digits = std::to_string(std::abs(exp10));
     enum Part { ip, fp, ep } part = ip;
     auto put_int_digit = [&](char d, long pos) {
