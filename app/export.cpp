@@ -261,7 +261,7 @@ int export_command(int argc, char** argv) {
         }
     }
     if (definitions.empty()) return usage_error("no DEFINITION given");
-    if (file.empty()) return usage_error("no output file given (-o FILE)");
+    if (trim_blanks(file).empty()) return usage_error("no output file given (-o FILE)");
     if (!sheets.empty() && sheets.size() != definitions.size())
         return usage_error(std::to_string(sheets.size()) + " --sheet names for " +
                            std::to_string(definitions.size()) + " definitions");

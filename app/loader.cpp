@@ -62,6 +62,17 @@ long failing_line(const std::string& definition, const std::string& rows) {
     return 0;
 }
 
+// Whether the report reads its rows from the database: a statement, a procedure, or the
+// nested reports of a composite.
+bool retrieves(host::ReportObject& report) {
+    auto given = [&report](const char* property) {
+        const std::string v = report.describe(property);
+        return !v.empty() && v != "?" && v != "!";
+    };
+    return report.describe("DataWindow.Processing") == "5" || given("DataWindow.Table.Select") ||
+           given("DataWindow.Table.Procedure");
+}
+
 } // namespace
 
 LoadResult connect_database(const std::string& db) {
@@ -111,6 +122,12 @@ LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, b
                                   std::to_string(spec.args.size() + 1) + " (" + missing.name +
                                   ", " + missing.type + ") is missing: give it with --arg");
         }
+        // --db serves every DEFINITION, yet one without a statement (rows held in the
+        // definition or imported) keeps its rows: there is nothing to retrieve.
+        if (!retrieves(report)) retrieve = false;
+    }
+    if (retrieve) {
+        const auto& defs = report.argument_definitions();
         std::vector<host::sql::Argument> values;
         for (size_t i = 0; i < spec.args.size(); ++i) {
             auto v = host::sql::argument_value(host::Value(spec.args[i]), defs[i].type);

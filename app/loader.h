@@ -29,7 +29,8 @@ struct LoadResult {
 LoadResult connect_database(const std::string& db);
 
 // Reads the definition into `report`, then (when `retrieve`) retrieves it through the default
-// transaction object with the DEFINITION's --arg values, then imports its --import rows.
+// transaction object with the DEFINITION's --arg values, unless it reads no rows from a database
+// (no statement: its rows are in the definition or imported); then imports its --import rows.
 // Definitions that the report names (nested and drop-down reports) are looked up beside it.
 LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, bool retrieve);
 

@@ -45,6 +45,7 @@ TEST_F(ExportCommand, UsageErrors) {
         const char* message;
     } cases[] = {
         {{list}, "no output file"},
+        {{list, "-o", " "}, "no output file"},
         {{"-o", out}, "no DEFINITION"},
         {{list, list, "-s", "A", "-o", out}, "1 --sheet names for 2 definitions"},
         {{list, composite, "--split", "-o", out}, "--split takes one DEFINITION"},
@@ -148,6 +149,24 @@ TEST_F(ExportCommand, TheReadmeCommand) {
         EXPECT_FALSE(sheet["gridlines"]);
         EXPECT_TRUE(sheet["show_zeros"]);
     }
+}
+
+TEST_F(ExportCommand, TheDatabaseServesOnlyReportsThatRetrieve) {
+    // A report whose rows are in its definition is exported beside retrieved ones, rows kept.
+    const fs::path out = written_path("mixed.xlsx");
+    RunResult r = run({program(), "export", "--db", db(), at("d_employee_list.srd"),
+                       at("d_texts_intl.srd"), "-o", out.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    nlohmann::json book = read_workbook(out);
+    ASSERT_EQ(book["sheets"].size(), 2u);
+    EXPECT_NE(book["sheets"][1].dump().find("上海"), std::string::npos)
+        << book["sheets"][1].dump();
+    // Arguments for a report that takes none are still an error.
+    r = run({program(), "export", "--db", db(), at("d_texts_intl.srd"), "--arg", "1", "-o",
+             (dir / "x.xlsx").string()});
+    EXPECT_EQ(r.exit_code, 2) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "x.xlsx"));
 }
 
 TEST_F(ExportCommand, OptionsReachTheWorkbook) {
