@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <map>
-#include <regex>
 #include <string>
 
 namespace fenqar {
@@ -258,6 +257,56 @@ TEST(BandRowsReport, RowsRebuiltForEachReportRow) {
         for (std::size_t k = 1; k < detail.inv_objects.size(); ++k)
             EXPECT_LE(detail.inv_objects[k - 1]->startrow, detail.inv_objects[k]->startrow);
     }
+}
+
+} // namespace
+} // namespace fenqar
+
+namespace fenqar {
+namespace {
+
+// Every bundled report: each band's rows run down its height without overlapping, no sheet row
+// taller than the band, and every visible object in rows the band has.
+TEST(BandRowsReport, BundledReportsKeepTheirRowsWithinTheirBands) {
+    int bound = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(test::source_dir() / "examples")) {
+        if (entry.path().extension() != ".srd") continue;
+        Model m(test::read_text(entry.path()));
+        if (m.result != 1) continue;
+        ++bound;
+        const std::string report = entry.path().filename().string();
+        for (const auto& b : m.adapter.of_getbands()) {
+            const std::string where = report + " " + b->of_getname();
+            const long n = b->ids_rows.rowcount();
+            const long band_px = host::ui::UnitsToPixels(static_cast<int>(b->il_bandheight),
+                                                         host::ui::ConvertType::YUnitsToPixels);
+            // A graph's band takes the graph's own height.
+            const bool graph = m.adapter.of_getprocessing() == "3";
+            for (long r = 1; r <= n; ++r) {
+                const ustr_bandrow& row = b->ids_rows.get(r);
+                EXPECT_LE(row.y1, row.y2) << where << " row " << r;
+                if (r < n) {
+                    EXPECT_LE(row.y2, b->ids_rows.get(r + 1).y1) << where << " row " << r;
+                }
+                if (!graph) {
+                    EXPECT_LE(b->of_getrowheight(static_cast<int>(r)),
+                              (std::max(band_px, 0L) + 2) * 1440 / 96)
+                        << where << " row " << r;
+                }
+            }
+            if (n == 0) continue;
+            for (const auto& o : b->inv_objects) {
+                if (!o->visible) continue;
+                EXPECT_GE(o->startrow, 1) << where << " " << o->name;
+                EXPECT_LE(o->startrow, o->endrow) << where << " " << o->name;
+                EXPECT_LE(o->endrow, n) << where << " " << o->name;
+                if (o->startcol > 0) {
+                    EXPECT_LE(o->startcol, o->endcol) << where << " " << o->name;
+                }
+            }
+        }
+    }
+    EXPECT_GE(bound, 10);
 }
 
 } // namespace
