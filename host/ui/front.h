@@ -50,6 +50,8 @@ public:
     // Waits for input for the top window while its loop has nothing else to do; nullopt when no
     // input can ever come (the loop then closes the window, so its opener resumes).
     virtual std::optional<Input> wait_input(Window& top) = 0;
+    // An input has been delivered: what it raised (a question, say) is over.
+    virtual void input_delivered() {}
     virtual std::chrono::system_clock::time_point now() { return std::chrono::system_clock::now(); }
 };
 

@@ -261,6 +261,7 @@ int OpenWithParm(Window& window, HostObject* parm) {
             break;
         }
         deliver(*input);
+        front().input_delivered();
     }
     auto& windows = rt.windows;
     windows.erase(std::remove(windows.begin(), windows.end(), &window), windows.end());
@@ -301,8 +302,10 @@ std::unique_ptr<Front> install_front(std::unique_ptr<Front> f) {
 
 bool Yield() {
     std::vector<Input> inputs = front().poll_input(top_window());
-    for (const Input& input : inputs)
+    for (const Input& input : inputs) {
         deliver(input);
+        front().input_delivered();
+    }
     // Only what was posted before: an event that posts again waits for the next turn.
     size_t waiting = runtime().posted.size();
     size_t served = 0;

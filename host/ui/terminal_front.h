@@ -34,6 +34,8 @@ public:
     void window_closed(Window& window) override;
     std::vector<Input> poll_input(Window* top) override;
     std::optional<Input> wait_input(Window& top) override;
+    // A Ctrl-C answers only the question its own delivery raised.
+    void input_delivered() override { interrupt_asks_ = false; }
 
     // A window's status line: its visible texts and bars in reading order, without codes.
     static std::string status_text(const Window& window);

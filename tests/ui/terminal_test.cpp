@@ -199,6 +199,23 @@ TEST(UiTerminal, WithoutATerminalCtrlCAnswersItsOwnQuestion) {
     EXPECT_EQ(window.answers, (std::vector<int>{1, 2}));
 }
 
+TEST(UiTerminal, ACtrlCThatRaisedNoQuestionAnswersNoLaterOne) {
+    Pipe in, out;
+    Asking window;
+    run_in_window(
+        std::make_unique<ui::TerminalFront>(ui::TerminalOptions{false, in.fds[0], out.fds[1]}),
+        window, [&] {
+            // Cancel is disabled, as in the closing steps of an export: the Ctrl-C goes nowhere.
+            window.cb_cancel.Enabled = false;
+            std::raise(SIGINT);
+            ui::Yield();
+            // The next question (the offer to open the file) keeps the policy's No.
+            window.answers.push_back(
+                ui::MessageBox("Tips", "Open it?", ui::Icon::Question, ui::Button::YesNo));
+        });
+    EXPECT_EQ(window.answers, (std::vector<int>{2}));
+}
+
 TEST(UiTerminal, QuestionsNeedBothTerminals) {
     int master = -1, slave = -1;
     ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
