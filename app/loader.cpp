@@ -97,7 +97,8 @@ LoadResult connect_database(const std::string& db) {
     host::sql::Transaction& sqlca = host::SQLCA();
     sqlca.DBMS = "SQLite";
     sqlca.Database = db;
-    if (sqlca.Connect() != 0) return failure(1, db + ": " + sqlca.SQLErrText);
+    // The runtime's text ends with the file's name.
+    if (sqlca.Connect() != 0) return failure(1, "cannot open database: " + sqlca.SQLErrText);
     return {};
 }
 

@@ -75,11 +75,14 @@ TEST_F(ExportCommand, LoadFailuresComeBeforeAnyFileAccess) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        const char* message;
+        std::string message;
     } cases[] = {
         {{at("nosuch.srd")}, 1, "cannot open"},
         {{"--db", at("missing/none.db"), at("d_employee_list.srd")}, 1, "folder does not exist"},
         {{"--db", (dir / "other.db").string(), at("d_employee_list.srd")}, 1, "no such file"},
+        {{"--db", at("sales.sql"), at("d_employee_list.srd")},
+         1,
+         "cannot open database: file is not a database: " + at("sales.sql")},
         {{"--db", db(), at("d_sales_crosstab.srd")},
          2,
          "retrieval argument 1 (al_year, number) is missing"},
@@ -160,8 +163,7 @@ TEST_F(ExportCommand, TheDatabaseServesOnlyReportsThatRetrieve) {
     EXPECT_EQ(r.err, "");
     nlohmann::json book = read_workbook(out);
     ASSERT_EQ(book["sheets"].size(), 2u);
-    EXPECT_NE(book["sheets"][1].dump().find("上海"), std::string::npos)
-        << book["sheets"][1].dump();
+    EXPECT_NE(book["sheets"][1].dump().find("上海"), std::string::npos) << book["sheets"][1].dump();
     // Arguments for a report that takes none are still an error.
     r = run({program(), "export", "--db", db(), at("d_texts_intl.srd"), "--arg", "1", "-o",
              (dir / "x.xlsx").string()});
