@@ -35,10 +35,12 @@ int clamp_column(long r, long n) {
 } // namespace
 
 void n_fenqar_layout::sort_columns() {
-    std::stable_sort(ids_columns.begin(), ids_columns.end(),
-                     [](const column_row& a, const column_row& b) {
-                         return a.x1 != b.x1 ? a.x1 < b.x1 : a.x2 < b.x2;
-                     });
+    // Every lookup sorts first; the table nearly always is in order already.
+    auto order = [](const column_row& a, const column_row& b) {
+        return a.x1 != b.x1 ? a.x1 < b.x1 : a.x2 < b.x2;
+    };
+    if (std::is_sorted(ids_columns.begin(), ids_columns.end(), order)) return;
+    std::stable_sort(ids_columns.begin(), ids_columns.end(), order);
 }
 
 void n_fenqar_layout::of_registcolumn(long ai_x1) {

@@ -51,6 +51,13 @@ void n_fenqar_layout::of_get_progresstotal(long& al_progress_data,
 
 void n_fenqar_layout::of_addhpagebreak(long al_row) {
     if (al_row <= 0) return;
+    // Rows arrive in sheet order: a row past every recorded one is new without a search, so a
+    // report that breaks at every group stays linear.
+    if (ids_pagebreak.empty() || al_row > il_lastbreak) {
+        ids_pagebreak.push_back(al_row);
+        il_lastbreak = al_row;
+        return;
+    }
     if (std::find(ids_pagebreak.begin(), ids_pagebreak.end(), al_row) != ids_pagebreak.end())
         return;
     ids_pagebreak.push_back(al_row);

@@ -125,6 +125,7 @@ private:
     bool ib_nested = false;
     long il_rowcount = 0;
     bool ib_haspictures = false;
+    long il_lastbreak = 0;                     // the highest page-break row recorded
     std::vector<n_fenqar_object*> inv_objects; // owned by their bands
     std::vector<ustr_picture> istr_pictures;
     std::vector<ustr_graph> istr_graphs;
