@@ -195,8 +195,15 @@ private:
         if (!s.show_zero_values) worksheet_hide_zero(ws);
         if (s.default_row_height > 0)
             worksheet_set_default_row(ws, row_points(s.default_row_height), LXW_FALSE);
-        for (const auto& [row, twips] : s.final_row_heights())
-            worksheet_set_row(ws, static_cast<lxw_row_t>(row), row_points(twips), nullptr);
+        // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
+        // which on a sheet of another default would read as that default: nudge it off 15.
+        const bool other_default =
+            s.default_row_height > 0 && row_points(s.default_row_height) != LXW_DEF_ROW_HEIGHT;
+        for (const auto& [row, twips] : s.final_row_heights()) {
+            double points = row_points(twips);
+            if (other_default && points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
+            worksheet_set_row(ws, static_cast<lxw_row_t>(row), points, nullptr);
+        }
 
         auto widths = s.final_col_widths();
         int32_t next = 1; // first column not yet given a width
