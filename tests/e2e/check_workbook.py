@@ -347,6 +347,18 @@ def check_same(xlsx, xls, fail):
                 fail("sheet %d %s: bold differs" % (i + 1, ref))
         if sa["merges"] != sb["merges"]:
             fail("sheet %d: merges %s / %s" % (i + 1, sa["merges"], sb["merges"]))
+        # The .xlsx keeps a width to whole pixels of a 7-pixel digit; the .xls keeps 256ths.
+        wa, wb = sa["col_widths"], sb["col_widths"]
+        if sorted(wa) != sorted(wb) or any(abs(wa[k] - wb[k]) > 0.15 for k in wa):
+            fail("sheet %d: column widths %s / %s" % (i + 1, wa, wb))
+        # Rows without a height of their own take the sheet's default (15 points without one).
+        last = max([r for r, _, _, _ in va] + [0])
+        def heights(sh):
+            default = sh.get("default_row_height") or 15.0
+            return [sh["row_heights"].get(str(r), default) for r in range(1, last + 1)]
+        diff = [r + 1 for r, (x, y) in enumerate(zip(heights(sa), heights(sb))) if abs(x - y) > 0.05]
+        if diff:
+            fail("sheet %d: row heights differ in rows %s" % (i + 1, diff[:10]))
         cells_a = sorted(p["cell"] for p in sa.get("pictures", []))
         cells_b = sorted(p["cell"] for p in sb.get("pictures", []))
         if cells_a != cells_b:
