@@ -216,7 +216,9 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
     }
     li_outrows = std::max(li_outrows, ib_autoheight ? 0L : rows);
 
-    if (ib_firstout && (is_name == "detail" || ib_isgroupband)) {
+    // A nested report's cells also carry what its parent's band laid over them (fills, lines),
+    // which differs from one parent row to the next: its formats are never captured.
+    if (ib_firstout && (is_name == "detail" || ib_isgroupband) && !rq.of_ischild()) {
         const long report_bkcolor = rq.of_getbkcolor();
         for (const auto& object : inv_objects) {
             n_fenqar_object& o = *object;

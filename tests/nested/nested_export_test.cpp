@@ -213,6 +213,41 @@ TEST_F(NestedExamples, VerticalLinesReachTheLastRowOfATallerOutput) {
     }
 }
 
+TEST_F(NestedExamples, NestedRowsCarryNoneOfTheParentsFillsAndLinesBeyondThem) {
+    // The nested report starts on the parent's first band row; the parent fills its two band
+    // rows by department and draws a line under the second, which the first employee rows
+    // of each department lie on.
+    std::ofstream(dir_ / "d_overlaid.srd") << R"srd(release 9;
+datawindow(units=0 color=16777215 processing=0 )
+detail(height=160 color="16777215~tif(dept_id = 100, 255, 65280)" )
+table(column=(type=long name=dept_id dbname="dept_id" )
+ column=(type=char(40) name=dept_name dbname="dept_name" )
+ retrieve="SELECT dept_id, dept_name FROM department WHERE dept_id IN (100, 200) ORDER BY dept_id" )
+column(band=detail id=2 x="9" y="8" height="64" width="600" name=dept_name )
+report(band=detail dataobject="d_dept_employees" x="620" y="8" height="64" width="1806" height.autosize=yes nest_arguments=(("dept_id")) name=dw_employees )
+line(band=detail x1="9" y1="150" x2="2420" y2="150" pen.style="0" pen.width="5" pen.color="0" name=l_bottom )
+)srd";
+    host::DefinitionLibrary::instance().add_folder(dir_.path());
+    json sheet = exported("d_overlaid", "overlaid.xlsx");
+    auto rows = values_by_row(sheet);
+    const json& cells = sheet["cells"];
+    auto cell = [&](const std::string& name, const char* what) {
+        for (const auto& [col, value] : rows[row_of(rows, name)])
+            if (value == name) return cells[col + std::to_string(row_of(rows, name))][what];
+        return json();
+    };
+    // On the parent's second band row: its fill and its line.
+    EXPECT_EQ(cell("Ann Andersen", "fill"), "FF0000");
+    EXPECT_EQ(cell("Ann Andersen", "border")["bottom"][0], "thin");
+    EXPECT_EQ(cell("Fay Fischer", "fill"), "00FF00");
+    EXPECT_EQ(cell("Fay Fischer", "border")["bottom"][0], "thin");
+    // Below the parent's rows: neither.
+    for (const char* name : {"Bob Brown", "Chloé Clément", "Gus García"}) {
+        EXPECT_TRUE(cell(name, "fill").is_null()) << name;
+        EXPECT_TRUE(cell(name, "border")["bottom"][0].is_null()) << name;
+    }
+}
+
 TEST_F(NestedExamples, CompositeReportsOneBelowTheOther) {
     json sheet = exported("d_sales_composite", "sales_composite.xlsx");
     auto rows = values_by_row(sheet);
