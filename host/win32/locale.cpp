@@ -4,7 +4,7 @@
 
 #include <array>
 #include <cstdlib>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -90,8 +90,9 @@ struct TestData {
     LocaleData data{};
 };
 
-std::optional<TestData>& test_data() {
-    static std::optional<TestData> data;
+// On the heap, so that the answers' views into the items stay put.
+std::unique_ptr<TestData>& test_data() {
+    static std::unique_ptr<TestData> data;
     return data;
 }
 
@@ -176,7 +177,7 @@ void set_test_locale(const TestLocale* locale) {
     auto& test = test_data();
     test.reset();
     if (locale == nullptr) return;
-    test.emplace();
+    test = std::make_unique<TestData>();
     test->items = *locale;
     const TestLocale& l = test->items;
     test->data = {1033,
