@@ -13,7 +13,7 @@ namespace {
 
 enum Option { help, db, arg, import };
 
-const std::vector<OptionSpec> options = {
+const std::vector<OptionDef> options = {
     {"help", 'h', false, help},
     {"db", 0, true, db},
     {"arg", 0, true, arg},
@@ -54,7 +54,7 @@ int describe_command(int argc, char** argv) {
         std::fputs("Try 'fenqar describe --help'.\n", stderr);
         return 2;
     }
-    DefinitionSpec spec;
+    DefinitionArgs definition;
     std::string database;
     std::vector<std::string> requests;
     bool have_definition = false;
@@ -67,14 +67,14 @@ int describe_command(int argc, char** argv) {
             database = p.value;
             break;
         case arg:
-            spec.args.push_back(p.value);
+            definition.args.push_back(p.value);
             break;
         case import:
-            spec.imports.push_back(p.value);
+            definition.imports.push_back(p.value);
             break;
         default:
             if (!have_definition) {
-                spec.path = p.value;
+                definition.path = p.value;
                 have_definition = true;
             } else {
                 requests.push_back(p.value);
@@ -86,7 +86,7 @@ int describe_command(int argc, char** argv) {
         std::fputs("Try 'fenqar describe --help'.\n", stderr);
         return 2;
     }
-    if (database.empty() && !spec.args.empty()) {
+    if (database.empty() && !definition.args.empty()) {
         std::fputs("fenqar describe: --arg needs --db\n", stderr);
         return 2;
     }
@@ -98,7 +98,7 @@ int describe_command(int argc, char** argv) {
         }
     }
     host::DataStore report;
-    LoadResult r = load_report(report, spec, !database.empty());
+    LoadResult r = load_report(report, definition, !database.empty());
     if (!r.ok()) {
         std::fprintf(stderr, "fenqar: %s\n", r.message.c_str());
         return r.code;

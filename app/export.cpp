@@ -41,7 +41,7 @@ enum Option {
     yes,
 };
 
-const std::vector<OptionSpec> options = {
+const std::vector<OptionDef> options = {
     {"help", 'h', false, help},
     {"output", 'o', true, output},
     {"sheet", 's', true, sheet},
@@ -172,7 +172,7 @@ int export_command(int argc, char** argv) {
     ParsedArgs parsed = parse_options(argc, argv, 1, options);
     if (!parsed.error.empty()) return usage_error(parsed.error);
 
-    std::vector<DefinitionSpec> definitions;
+    std::vector<DefinitionArgs> definitions;
     std::vector<std::string> sheets;
     std::vector<std::string> pending_args, pending_imports; // before the first DEFINITION
     std::string file, database, language_code, font_name;
@@ -251,13 +251,13 @@ int export_command(int argc, char** argv) {
             want_yes = true;
             break;
         default: {
-            DefinitionSpec spec;
-            spec.path = p.value;
+            DefinitionArgs definition;
+            definition.path = p.value;
             if (definitions.empty()) {
-                spec.args = std::move(pending_args);
-                spec.imports = std::move(pending_imports);
+                definition.args = std::move(pending_args);
+                definition.imports = std::move(pending_imports);
             }
-            definitions.push_back(std::move(spec));
+            definitions.push_back(std::move(definition));
         }
         }
     }
@@ -269,7 +269,7 @@ int export_command(int argc, char** argv) {
     if (want_split && (definitions.size() != 1 || !sheets.empty()))
         return usage_error("--split takes one DEFINITION and no --sheet");
     bool any_args = false;
-    for (const DefinitionSpec& d : definitions)
+    for (const DefinitionArgs& d : definitions)
         any_args = any_args || !d.args.empty();
     if (any_args && database.empty()) return usage_error("--arg needs --db");
 
@@ -282,7 +282,7 @@ int export_command(int argc, char** argv) {
         }
     }
     std::vector<std::unique_ptr<host::ReportObject>> reports;
-    for (const DefinitionSpec& d : definitions) {
+    for (const DefinitionArgs& d : definitions) {
         std::unique_ptr<host::ReportObject> report;
         if (want_split)
             report = std::make_unique<host::DataWindow>();

@@ -102,25 +102,27 @@ LoadResult connect_database(const std::string& db) {
     return {};
 }
 
-LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, bool retrieve) {
-    const fs::path file{spec.path};
+LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition,
+                       bool retrieve) {
+    const fs::path file{definition.path};
     std::string text, error;
     if (!host::read_definition_file(file, text, error)) return failure(1, error);
     // Definitions that the report names (nested reports) sit beside it.
     const fs::path folder = file.parent_path();
     host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
-    if (report.create(text, &error) != 1) return failure(1, spec.path + ": " + error);
+    if (report.create(text, &error) != 1) return failure(1, definition.path + ": " + error);
 
     if (retrieve) {
         const auto& defs = report.argument_definitions();
-        if (spec.args.size() > defs.size())
-            return failure(2, spec.path + ": the report takes " + std::to_string(defs.size()) +
-                                  " retrieval argument" + (defs.size() == 1 ? "" : "s") + ", " +
-                                  std::to_string(spec.args.size()) + " given");
-        if (spec.args.size() < defs.size()) {
-            const auto& missing = defs[spec.args.size()];
-            return failure(2, spec.path + ": retrieval argument " +
-                                  std::to_string(spec.args.size() + 1) + " (" + missing.name +
+        if (definition.args.size() > defs.size())
+            return failure(2, definition.path + ": the report takes " +
+                                  std::to_string(defs.size()) + " retrieval argument" +
+                                  (defs.size() == 1 ? "" : "s") + ", " +
+                                  std::to_string(definition.args.size()) + " given");
+        if (definition.args.size() < defs.size()) {
+            const auto& missing = defs[definition.args.size()];
+            return failure(2, definition.path + ": retrieval argument " +
+                                  std::to_string(definition.args.size() + 1) + " (" + missing.name +
                                   ", " + missing.type + ") is missing: give it with --arg");
         }
         // --db serves every DEFINITION, yet one without a statement (rows held in the
@@ -130,11 +132,11 @@ LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, b
     if (retrieve) {
         const auto& defs = report.argument_definitions();
         std::vector<host::sql::Argument> values;
-        for (size_t i = 0; i < spec.args.size(); ++i) {
-            auto v = host::sql::argument_value(host::Value(spec.args[i]), defs[i].type);
+        for (size_t i = 0; i < definition.args.size(); ++i) {
+            auto v = host::sql::argument_value(host::Value(definition.args[i]), defs[i].type);
             if (!v)
-                return failure(2, spec.path + ": argument " + std::to_string(i + 1) + " ('" +
-                                      spec.args[i] + "') is no " + defs[i].type);
+                return failure(2, definition.path + ": argument " + std::to_string(i + 1) + " ('" +
+                                      definition.args[i] + "') is no " + defs[i].type);
             values.emplace_back(std::move(*v));
         }
         // The database's own message goes to standard error, not to a message box.
@@ -146,10 +148,10 @@ LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, b
         report.set_trans_object(&host::SQLCA());
         const long rows = report.retrieve_with(std::move(values));
         report.define_event("dberror", nullptr);
-        if (rows < 0) return failure(1, spec.path + ": " + db_message);
+        if (rows < 0) return failure(1, definition.path + ": " + db_message);
     }
 
-    for (const std::string& path : spec.imports) {
+    for (const std::string& path : definition.imports) {
         std::string rows;
         if (!read_text(path, rows)) return failure(1, "cannot open '" + path + "'");
         const long n = report.import_string(rows);

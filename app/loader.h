@@ -10,7 +10,7 @@
 namespace fenqar::app {
 
 // One DEFINITION of a command line with the --arg and --import options that belong to it.
-struct DefinitionSpec {
+struct DefinitionArgs {
     std::string path;
     std::vector<std::string> args;
     std::vector<std::string> imports;
@@ -32,7 +32,7 @@ LoadResult connect_database(const std::string& db);
 // transaction object with the DEFINITION's --arg values, unless it reads no rows from a database
 // (no statement: its rows are in the definition or imported); then imports its --import rows.
 // Definitions that the report names (nested and drop-down reports) are looked up beside it.
-LoadResult load_report(host::ReportObject& report, const DefinitionSpec& spec, bool retrieve);
+LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition, bool retrieve);
 
 // The accepted forms of retrieval arguments, for the commands' help.
 extern const char* const argument_forms_help;

@@ -2,7 +2,7 @@
 
 namespace fenqar::app {
 
-ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<OptionSpec>& specs) {
+ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<OptionDef>& specs) {
     ParsedArgs out;
     auto fail = [&out](std::string message) {
         out.error = std::move(message);
@@ -23,12 +23,12 @@ ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<Opt
             const std::string_view body = a.substr(2);
             const size_t eq = body.find('=');
             const std::string_view name = body.substr(0, eq);
-            const OptionSpec* spec = nullptr;
-            for (const OptionSpec& s : specs)
-                if (s.long_name == name) spec = &s;
-            if (spec == nullptr) return fail("unknown option '--" + std::string(name) + "'");
-            ParsedArg p{spec->id, {}, "--" + std::string(name)};
-            if (spec->takes_value) {
+            const OptionDef* option = nullptr;
+            for (const OptionDef& s : specs)
+                if (s.long_name == name) option = &s;
+            if (option == nullptr) return fail("unknown option '--" + std::string(name) + "'");
+            ParsedArg p{option->id, {}, "--" + std::string(name)};
+            if (option->takes_value) {
                 if (eq != std::string_view::npos)
                     p.value = std::string(body.substr(eq + 1));
                 else if (i + 1 < argc)
@@ -44,12 +44,12 @@ ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<Opt
         // A group of short options; one that takes a value takes the rest or the next word.
         for (size_t k = 1; k < a.size(); ++k) {
             const char c = a[k];
-            const OptionSpec* spec = nullptr;
-            for (const OptionSpec& s : specs)
-                if (s.short_name != 0 && s.short_name == c) spec = &s;
-            if (spec == nullptr) return fail(std::string("unknown option '-") + c + "'");
-            ParsedArg p{spec->id, {}, std::string("-") + c};
-            if (spec->takes_value) {
+            const OptionDef* option = nullptr;
+            for (const OptionDef& s : specs)
+                if (s.short_name != 0 && s.short_name == c) option = &s;
+            if (option == nullptr) return fail(std::string("unknown option '-") + c + "'");
+            ParsedArg p{option->id, {}, std::string("-") + c};
+            if (option->takes_value) {
                 if (k + 1 < a.size())
                     p.value = std::string(a.substr(k + 1));
                 else if (i + 1 < argc)

@@ -9,7 +9,7 @@
 
 namespace fenqar::app {
 
-struct OptionSpec {
+struct OptionDef {
     std::string_view long_name; // without "--"
     char short_name = 0;        // 0: none
     bool takes_value = false;
@@ -30,6 +30,6 @@ struct ParsedArgs {
 };
 
 // Reads argv[first] .. argv[argc - 1].
-ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<OptionSpec>& specs);
+ParsedArgs parse_options(int argc, char** argv, int first, const std::vector<OptionDef>& specs);
 
 } // namespace fenqar::app

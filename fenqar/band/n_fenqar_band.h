@@ -73,7 +73,6 @@ public:
     n_fenqar_requestor* of_getrequestor() const { return inv_requestor; }
     bool of_existsobject(const std::string& as_name) const;
     void of_setdynamicrowinfo(bool ab_flag) { ib_dynamicrowinfo = ab_flag; }
-    void of_adjustposition() {}
 
     // --- orderings --------------------------------------------------------------------------
     void of_sortobject_x();

@@ -184,23 +184,23 @@ def check_geometry(sheet, geo, fail):
                  % (show(o["value"]), left, right, want_l, want_r))
 
 
-def check_cell(sheet, spec, fail):
-    ref = find_cell(sheet, spec["value"], spec.get("nth", 1))
-    what = show(spec["value"])
+def check_cell(sheet, expected, fail):
+    ref = find_cell(sheet, expected["value"], expected.get("nth", 1))
+    what = show(expected["value"])
     if ref is None:
         fail("no cell holds %s" % what)
         return
     c = sheet["cells"][ref]
     for key in ("numfmt", "halign", "valign", "wrap", "fill", "type"):
-        if key in spec and c[key] != spec[key]:
-            fail("%s (%s): %s is %s, not %s" % (what, ref, key, show(c[key]), show(spec[key])))
-    for key, want in spec.get("font", {}).items():
+        if key in expected and c[key] != expected[key]:
+            fail("%s (%s): %s is %s, not %s" % (what, ref, key, show(c[key]), show(expected[key])))
+    for key, want in expected.get("font", {}).items():
         got = c["font"].get(key)
         if isinstance(want, float) and isinstance(got, float) and abs(want - got) < 0.01:
             continue
         if got != want:
             fail("%s (%s): font %s is %s, not %s" % (what, ref, key, show(got), show(want)))
-    for side, want in spec.get("border", {}).items():
+    for side, want in expected.get("border", {}).items():
         r1, c1, r2, c2 = merge_of(sheet, ref)
         # A merged range shows the border of its edge cells.
         edge = {"left": "%s%d" % (read_workbook.col_letter(c1), r1),
@@ -210,22 +210,22 @@ def check_cell(sheet, spec, fail):
         got = sheet["cells"].get(edge, {}).get("border", {}).get(side, [None, None])[0]
         if got != want:
             fail("%s (%s): %s border is %s, not %s" % (what, ref, side, show(got), show(want)))
-    if "span" in spec:
+    if "span" in expected:
         r1, c1, r2, c2 = merge_of(sheet, ref)
         span = [c2 - c1 + 1, r2 - r1 + 1]
-        if span != spec["span"]:
-            fail("%s (%s): spans %s columns x rows, not %s" % (what, ref, span, spec["span"]))
-    if "row_height" in spec:
+        if span != expected["span"]:
+            fail("%s (%s): spans %s columns x rows, not %s" % (what, ref, span, expected["span"]))
+    if "row_height" in expected:
         row = str(cell_key(ref)[0])
         got = sheet["row_heights"].get(row, sheet.get("default_row_height"))
-        if got is None or abs(got - spec["row_height"]) > 0.5:
-            fail("%s (%s): row height %s, not %s" % (what, ref, got, spec["row_height"]))
+        if got is None or abs(got - expected["row_height"]) > 0.5:
+            fail("%s (%s): row height %s, not %s" % (what, ref, got, expected["row_height"]))
 
 
-def band_end_window(sheet, spec):
+def band_end_window(sheet, expected):
     """(first, last) rows at which the band showing a value may end: from the value's row to
     the row before the next row that holds a value."""
-    value, nth = (spec["value"], spec.get("nth", 1)) if isinstance(spec, dict) else (spec, 1)
+    value, nth = (expected["value"], expected.get("nth", 1)) if isinstance(expected, dict) else (expected, 1)
     ref = find_cell(sheet, value, nth)
     if ref is None:
         return None
@@ -254,8 +254,8 @@ def check_sheet(sheet, want, fail):
     for v in want.get("absent", []):
         if find_cell(sheet, v) is not None:
             fail("%s is shown, but the report leaves it out" % show(v))
-    for spec in want.get("cells", []):
-        check_cell(sheet, spec, fail)
+    for expected in want.get("cells", []):
+        check_cell(sheet, expected, fail)
     if "geometry" in want:
         check_geometry(sheet, want["geometry"], fail)
     if "merges" in want and len(sheet["merges"]) != want["merges"]:
