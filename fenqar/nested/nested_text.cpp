@@ -19,37 +19,6 @@ bool is_quote(char c) {
     return c == '"' || c == '\'';
 }
 
-// The index just past the literal that opens at `at` (its quote), or npos when it never
-// closes; ~ escapes the character after it.
-size_t literal_end(std::string_view s, size_t at) {
-    const char q = s[at];
-    for (size_t i = at + 1; i < s.size(); ++i) {
-        if (s[i] == '~') {
-            ++i;
-        } else if (s[i] == q) {
-            return i + 1;
-        }
-    }
-    return std::string_view::npos;
-}
-
-// The index of the ")" that closes the "(" at `at`, outside literals; npos when none.
-size_t closing_paren(std::string_view s, size_t at) {
-    int depth = 0;
-    for (size_t i = at; i < s.size(); ++i) {
-        if (is_quote(s[i])) {
-            size_t end = literal_end(s, i);
-            if (end == std::string_view::npos) return end;
-            i = end - 1;
-        } else if (s[i] == '(') {
-            ++depth;
-        } else if (s[i] == ')' && --depth == 0) {
-            return i;
-        }
-    }
-    return std::string_view::npos;
-}
-
 bool enclosed_in_parens(std::string_view s) {
     return s.size() >= 2 && s.front() == '(' && closing_paren(s, 0) == s.size() - 1;
 }

@@ -23,24 +23,8 @@ namespace {
 // matching closing parenthesis; quoted text is passed over. The rest of the text when it does
 // not close.
 std::string_view declaration_at(std::string_view s, size_t p) {
-    int depth = 0;
-    char quote = 0;
-    for (size_t i = p; i < s.size(); ++i) {
-        const char c = s[i];
-        if (quote) {
-            if (c == '~')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            if (--depth == 0) return s.substr(p, i + 1 - p);
-        }
-    }
-    return s.substr(p);
+    const size_t close = closing_paren(s, p);
+    return close == std::string_view::npos ? s.substr(p) : s.substr(p, close + 1 - p);
 }
 
 // The value of `key` (such as "name=") in a declaration, up to the blank that ends it; empty

@@ -134,4 +134,32 @@ long whole_number_before_tab(std::string_view text) {
     return whole_number(text.substr(0, text.find('\t')));
 }
 
+size_t literal_end(std::string_view s, size_t at) {
+    const char q = s[at];
+    for (size_t i = at + 1; i < s.size(); ++i) {
+        if (s[i] == '~') {
+            ++i;
+        } else if (s[i] == q) {
+            return i + 1;
+        }
+    }
+    return std::string_view::npos;
+}
+
+size_t closing_paren(std::string_view s, size_t at) {
+    int depth = 0;
+    for (size_t i = at; i < s.size(); ++i) {
+        if (s[i] == '"' || s[i] == '\'') {
+            const size_t end = literal_end(s, i);
+            if (end == std::string_view::npos) return end;
+            i = end - 1;
+        } else if (s[i] == '(') {
+            ++depth;
+        } else if (s[i] == ')' && --depth == 0) {
+            return i;
+        }
+    }
+    return std::string_view::npos;
+}
+
 } // namespace fenqar

@@ -53,4 +53,11 @@ long whole_number(std::string_view text);
 // value<TAB>"expression".
 long whole_number_before_tab(std::string_view text);
 
+// Report text (definitions, expressions): literals open with " or ', and ~ escapes the character
+// after it inside them.
+// The index just past the literal whose quote stands at `at`, or npos when it never closes.
+size_t literal_end(std::string_view s, size_t at);
+// The index of the ")" that closes the "(" at `at`, outside literals; npos when none.
+size_t closing_paren(std::string_view s, size_t at);
+
 } // namespace fenqar
