@@ -6,6 +6,7 @@
 #include "host/datawindow/host_locale.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_internal.h"
+#include "host/datawindow/scan.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,6 +15,9 @@
 
 namespace fenqar::host {
 
+using detail::skip_parenthesized;
+using detail::skip_quoted;
+using detail::split_outside;
 using detail::text_of;
 
 namespace {
@@ -29,41 +33,6 @@ std::string trim(std::string_view s) {
 bool ident_char(char c) {
     return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' || c == '#' ||
            c == '%' || (static_cast<unsigned char>(c) >= 0x80);
-}
-
-// Position after the quoted text at s[i]; "~" escapes the next character.
-std::size_t skip_quoted(std::string_view s, std::size_t i) {
-    const char q = s[i++];
-    while (i < s.size() && s[i] != q)
-        i += s[i] == '~' ? 2 : 1;
-    return std::min(s.size(), i + 1);
-}
-
-// Splits at `seps` outside quotes and parentheses; pieces trimmed, empty ones dropped.
-std::vector<std::string> split_top(std::string_view s, std::string_view seps) {
-    std::vector<std::string> out;
-    std::size_t start = 0, i = 0;
-    int depth = 0;
-    auto piece = [&](std::size_t end) {
-        std::string p = trim(s.substr(start, end - start));
-        if (!p.empty()) out.push_back(std::move(p));
-    };
-    while (i < s.size()) {
-        const char c = s[i];
-        if (c == '"' || c == '\'') {
-            i = skip_quoted(s, i);
-            continue;
-        }
-        if (c == '(') ++depth;
-        if (c == ')' && depth > 0) --depth;
-        if (depth == 0 && seps.find(c) != std::string_view::npos) {
-            piece(i);
-            start = i + 1;
-        }
-        ++i;
-    }
-    piece(s.size());
-    return out;
 }
 
 // Replaces every identifier equal to a key of `names` (case ignored) outside string literals.
@@ -214,10 +183,13 @@ void ReportObject::build_crosstab() {
     if (crosstab_ || rows_.empty() || processing() != "4") return;
     const Declaration* xt = declaration("crosstab");
     if (xt == nullptr) return;
-    const std::vector<std::string> col_exprs = split_top(text_of(xt->find("columns")), ",\t");
-    const std::vector<std::string> row_exprs = split_top(text_of(xt->find("rows")), ",\t");
+    const std::vector<std::string> col_exprs =
+        split_outside(text_of(xt->find("columns")), ",\t", base::white_space);
+    const std::vector<std::string> row_exprs =
+        split_outside(text_of(xt->find("rows")), ",\t", base::white_space);
     std::vector<ValueSpec> values;
-    for (const std::string& v : split_top(text_of(xt->find("values")), ",\t"))
+    for (const std::string& v :
+         split_outside(text_of(xt->find("values")), ",\t", base::white_space))
         values.push_back(parse_value_spec(v));
     if (col_exprs.empty() || values.empty()) return;
 
@@ -493,23 +465,14 @@ std::string ReportObject::crosstab_rewrite(std::string_view text) const {
             i = j;
             continue;
         }
-        // The closing parenthesis of the call.
-        std::size_t k = open + 1;
-        int depth = 1;
-        while (k < text.size() && depth > 0) {
-            if (text[k] == '"' || text[k] == '\'') {
-                k = skip_quoted(text, k);
-                continue;
-            }
-            if (text[k] == '(') ++depth;
-            if (text[k] == ')') --depth;
-            ++k;
-        }
-        if (depth != 0) {
+        // Past the closing parenthesis of the call.
+        const std::size_t k = skip_parenthesized(text, open);
+        if (k == std::string_view::npos) {
             out.append(text.substr(i));
             break;
         }
-        const std::vector<std::string> args = split_top(text.substr(open + 1, k - open - 2), ",");
+        const std::vector<std::string> args =
+            split_outside(text.substr(open + 1, k - open - 2), ",", base::white_space);
         if (!args.empty())
             if (auto n = parse_number(args[0])) f.value = static_cast<int>(*n);
         if (args.size() > 1)

@@ -4,6 +4,7 @@
 #include "host/datawindow/expr/expression.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_internal.h"
+#include "host/datawindow/scan.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,38 +34,14 @@ std::string edit_style(const Declaration& d) {
 } // namespace detail
 
 using detail::edit_style;
+using detail::find_outside;
+using detail::skip_parenthesized;
+using detail::skip_quoted;
 
 namespace {
 
 bool is_blank(char c) {
     return base::white_space.find(c) != std::string_view::npos;
-}
-
-// Position after the quoted text starting at s[i] (a quote); tildes escape the next character.
-std::size_t skip_quoted(std::string_view s, std::size_t i) {
-    char q = s[i++];
-    while (i < s.size() && s[i] != q)
-        i += s[i] == '~' ? 2 : 1;
-    return std::min(s.size(), i + 1);
-}
-
-// Position of the first blank at or after `i` outside quotes and parentheses; `depth` carries
-// the parentheses still open. A blank at `keep` does not end the scan.
-std::size_t scan_request(std::string_view s, std::size_t i, int& depth,
-                         std::size_t keep = std::string_view::npos) {
-    while (i < s.size() && (depth > 0 || !is_blank(s[i]) || i == keep)) {
-        char c = s[i];
-        if (c == '"' || c == '\'') {
-            i = skip_quoted(s, i);
-            continue;
-        }
-        if (c == '(')
-            ++depth;
-        else if (c == ')' && depth > 0)
-            --depth;
-        ++i;
-    }
-    return i;
 }
 
 // Splits requests at blanks outside quotes and parentheses.
@@ -77,14 +54,14 @@ std::vector<std::string_view> split_requests(std::string_view s) {
         if (i >= s.size()) break;
         std::size_t start = i;
         int depth = 0;
-        i = scan_request(s, i, depth);
+        i = find_outside(s, i, base::white_space, depth);
         // "Evaluate (" may have blanks before its parenthesis.
         std::size_t j = i;
         while (j < s.size() && is_blank(s[j]))
             ++j;
         if (depth == 0 && j < s.size() && s[j] == '(' &&
             iequals(s.substr(start, i - start), "evaluate"))
-            i = scan_request(s, j, depth, j);
+            i = find_outside(s, j, base::white_space, depth);
         out.push_back(s.substr(start, i - start));
     }
     return out;
@@ -572,19 +549,8 @@ std::string ReportObject::modify(std::string_view s) {
                 ++i;
             std::size_t decl = i;
             int depth = 0;
-            bool opened = false;
-            while (i < s.size()) {
-                char c = s[i];
-                if (c == '"' || c == '\'') {
-                    i = skip_quoted(s, i);
-                    continue;
-                }
-                ++i;
-                if (c == '(')
-                    ++depth, opened = true;
-                else if (c == ')' && --depth == 0 && opened)
-                    break;
-            }
+            i = find_outside(s, i, "(", depth);
+            i = std::min(skip_parenthesized(s, i), s.size());
             std::string err = modify_create(s.substr(decl, i - decl));
             if (!err.empty()) return error_at(decl, err);
             continue;
@@ -619,19 +585,7 @@ std::string ReportObject::modify(std::string_view s) {
         if (s[i] == '"' || s[i] == '\'') {
             i = skip_quoted(s, i);
         } else if (s[i] == '(') {
-            int depth = 0;
-            while (i < s.size()) {
-                char c = s[i];
-                if (c == '"' || c == '\'') {
-                    i = skip_quoted(s, i);
-                    continue;
-                }
-                ++i;
-                if (c == '(')
-                    ++depth;
-                else if (c == ')' && --depth == 0)
-                    break;
-            }
+            i = std::min(skip_parenthesized(s, i), s.size());
         } else {
             while (i < s.size() && !is_blank(s[i]))
                 ++i;

@@ -5,6 +5,7 @@
 #include "host/automation/clipboard.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_internal.h"
+#include "host/datawindow/scan.h"
 #include "host/ui/runtime.h"
 
 #include <algorithm>
@@ -54,42 +55,6 @@ long number_of(const Declaration& g, std::string_view key, long fallback) {
 void set_colour(cairo_t* cr, long colour) {
     Rgb c = rgb_of(colour);
     cairo_set_source_rgb(cr, c.r, c.g, c.b);
-}
-
-// The expression list of `values=`: expressions separated by commas outside parentheses and
-// quotes.
-std::vector<std::string> split_expressions(std::string_view text) {
-    std::vector<std::string> out;
-    int depth = 0;
-    char quote = 0;
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        char c = text[i];
-        if (quote != 0) {
-            if (c == '~')
-                ++i;
-            else if (c == quote)
-                quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '(') {
-            ++depth;
-        } else if (c == ')') {
-            --depth;
-        } else if (c == ',' && depth == 0) {
-            out.emplace_back(text.substr(start, i - start));
-            start = i + 1;
-        }
-    }
-    out.emplace_back(text.substr(start));
-    for (auto& e : out) {
-        while (!e.empty() && e.front() == ' ')
-            e.erase(e.begin());
-        while (!e.empty() && e.back() == ' ')
-            e.pop_back();
-    }
-    out.erase(std::remove(out.begin(), out.end(), std::string()), out.end());
-    return out;
 }
 
 // `sum(units for graph)`: the aggregate and the expression it takes over each row.
@@ -247,7 +212,8 @@ std::optional<GraphData> graph_data(const ReportObject& r, const Declaration& g)
     std::string category = text_of(g.find("category"));
     std::string series = text_of(g.find("series"));
     std::vector<ValueExpression> values;
-    for (const std::string& e : split_expressions(text_of(g.find("values"))))
+    // `values=`: expressions separated by commas; only spaces are trimmed, each is its label.
+    for (const std::string& e : detail::split_outside(text_of(g.find("values")), ",", base::spaces))
         values.push_back(value_expression(e));
     auto [first, last] = covered_rows(r, g);
     std::map<std::pair<size_t, size_t>, Accumulator> cells;

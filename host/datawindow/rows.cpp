@@ -5,6 +5,7 @@
 #include "host/datawindow/report.h"
 #include "host/datawindow/report_context.h"
 #include "host/datawindow/report_internal.h"
+#include "host/datawindow/scan.h"
 
 #include <algorithm>
 #include <numeric>
@@ -32,28 +33,8 @@ std::string_view trim(std::string_view s) {
 // optionally followed by a blank and A or D.
 std::vector<SortKey> parse_sort(std::string_view s) {
     std::vector<SortKey> keys;
-    std::size_t start = 0;
-    int depth = 0;
-    char quote = 0;
-    for (std::size_t i = 0; i <= s.size(); ++i) {
-        const char c = i < s.size() ? s[i] : ',';
-        if (quote) {
-            if (c == '~' && i + 1 < s.size())
-                ++i;
-            else if (c == quote)
-                quote = 0;
-            if (i < s.size()) continue;
-        }
-        if (c == '"' || c == '\'') {
-            quote = c;
-            continue;
-        }
-        if (c == '(') ++depth;
-        if (c == ')' && depth > 0) --depth;
-        if (c != ',' || (depth > 0 && i < s.size())) continue;
-        std::string_view item = trim(s.substr(start, i - start));
-        start = i + 1;
-        if (item.empty()) continue;
+    for (const std::string& key : detail::split_outside(s, ",", base::white_space)) {
+        std::string_view item = key;
         SortKey k;
         if (item.size() > 2 && blank(item[item.size() - 2])) {
             const char order = static_cast<char>(item.back() | 0x20);
