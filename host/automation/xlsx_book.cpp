@@ -66,7 +66,6 @@ public:
         if (zip_ != nullptr) zip_discard(zip_);
     }
     zip_t* zip() const { return zip_; }
-    bool has(const std::string& name) const { return zip_name_locate(zip_, name.c_str(), 0) >= 0; }
     bool read(const std::string& name, std::string& out) const {
         zip_stat_t st;
         if (zip_stat(zip_, name.c_str(), 0, &st) != 0 || (st.valid & ZIP_STAT_SIZE) == 0)

@@ -24,11 +24,17 @@ constexpr Decoded decode(std::string_view s, std::size_t i) {
     std::size_t len = 0;
     char32_t c = 0, min = 0;
     if ((b0 & 0xE0) == 0xC0) {
-        len = 2, c = b0 & 0x1Fu, min = 0x80;
+        len = 2;
+        c = b0 & 0x1Fu;
+        min = 0x80;
     } else if ((b0 & 0xF0) == 0xE0) {
-        len = 3, c = b0 & 0x0Fu, min = 0x800;
+        len = 3;
+        c = b0 & 0x0Fu;
+        min = 0x800;
     } else if ((b0 & 0xF8) == 0xF0) {
-        len = 4, c = b0 & 0x07u, min = 0x10000;
+        len = 4;
+        c = b0 & 0x07u;
+        min = 0x10000;
     } else {
         return {replacement, 1, false};
     }

@@ -321,10 +321,6 @@ Pointer SetPointer(Pointer pointer) {
     return old;
 }
 
-Pointer CurrentPointer() {
-    return runtime().pointer;
-}
-
 std::vector<std::string> button_captions(Button buttons) {
     switch (buttons) {
     case Button::OK:

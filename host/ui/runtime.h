@@ -19,7 +19,6 @@ bool Yield();
 
 // Answers the pointer set before.
 Pointer SetPointer(Pointer pointer);
-Pointer CurrentPointer();
 
 // The number of the button pressed, from 1 (a default outside the buttons is the first).
 int MessageBox(std::string_view title, std::string_view text, Icon icon = Icon::Information,
