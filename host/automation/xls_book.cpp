@@ -4,6 +4,7 @@
 #include "host/automation/server.h"
 #include "host/base/file.h"
 #include "host/workbook/cfb.h"
+#include "host/workbook/xls_records.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -19,29 +20,13 @@ namespace fenqar::host::automation::detail {
 
 namespace {
 
-uint16_t rd16(const std::string& d, size_t at) {
-    return static_cast<uint16_t>(static_cast<unsigned char>(d[at]) |
-                                 (static_cast<unsigned char>(d[at + 1]) << 8));
-}
-uint32_t rd32(const std::string& d, size_t at) {
-    return rd16(d, at) | (static_cast<uint32_t>(rd16(d, at + 2)) << 16);
-}
-void wr16(std::string& d, size_t at, uint16_t v) {
-    d[at] = static_cast<char>(v & 0xFF);
-    d[at + 1] = static_cast<char>(v >> 8);
-}
-void wr32(std::string& d, size_t at, uint32_t v) {
-    wr16(d, at, static_cast<uint16_t>(v));
-    wr16(d, at + 2, static_cast<uint16_t>(v >> 16));
-}
-void put16(std::string& d, uint16_t v) {
-    d += static_cast<char>(v & 0xFF);
-    d += static_cast<char>(v >> 8);
-}
-void put32(std::string& d, uint32_t v) {
-    put16(d, static_cast<uint16_t>(v));
-    put16(d, static_cast<uint16_t>(v >> 16));
-}
+namespace xls = workbook::xls;
+using xls::put16;
+using xls::put32;
+using xls::rd16;
+using xls::rd32;
+using xls::wr16;
+using xls::wr32;
 
 // The "Workbook" (or "Book") stream of a compound document.
 bool read_stream(const std::string& file, std::string& out, std::string& why) {
@@ -128,7 +113,7 @@ std::vector<Record> substream(const std::string& s, size_t pos) {
         if (pos + 4 + len > s.size()) break;
         out.push_back({id, pos, len});
         pos += 4 + len;
-        if (id == 0x000A) break;
+        if (id == xls::record::eof) break;
     }
     return out;
 }
@@ -250,12 +235,11 @@ void art(std::string& d, uint16_t ver, uint16_t inst, uint16_t type, uint32_t le
 
 // A record whose data may exceed one record: the rest goes in CONTINUE records.
 void record(std::string& out, uint16_t id, std::string_view data) {
-    constexpr size_t max = 8224;
     size_t at = 0;
     bool first = true;
     do {
-        size_t n = std::min(max, data.size() - at);
-        put16(out, first ? id : 0x003C);
+        size_t n = std::min(xls::max_record_data, data.size() - at);
+        put16(out, first ? id : xls::record::continued);
         put16(out, static_cast<uint16_t>(n));
         out.append(data.substr(at, n));
         at += n;

@@ -2,6 +2,8 @@
 // allocation for the whole workbook stream.
 #pragma once
 
+#include "host/workbook/xls_records.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,9 +12,6 @@
 #include <string_view>
 
 namespace fenqar::workbook::xls {
-
-// Largest data part of one record; longer contents go on in CONTINUE records.
-constexpr size_t max_record_data = 8224;
 
 class Biff {
 public:
@@ -28,14 +27,12 @@ public:
     }
     void u16(uint16_t v) {
         grow(2);
-        uint8_t* p = buf_.get() + size_;
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
+        wr16(buf_, size_, v);
         size_ += 2;
     }
     void u32(uint32_t v) {
         grow(4);
-        put32(buf_.get() + size_, v);
+        wr32(buf_, size_, v);
         size_ += 4;
     }
     void f64(double v) {
@@ -62,26 +59,16 @@ public:
         u16(0);
         return size_;
     }
-    void end(size_t start) {
-        const size_t len = size_ - start;
-        buf_[start - 2] = static_cast<uint8_t>(len);
-        buf_[start - 1] = static_cast<uint8_t>(len >> 8);
-    }
+    void end(size_t start) { wr16(buf_, start - 2, static_cast<uint16_t>(size_ - start)); }
     // A record of fixed length whose data follows at once.
     void header(uint16_t id, uint16_t len) {
         u16(id);
         u16(len);
     }
 
-    void patch_u32(size_t pos, uint32_t v) { put32(buf_.get() + pos, v); }
+    void patch_u32(size_t pos, uint32_t v) { wr32(buf_, pos, v); }
 
 private:
-    static void put32(uint8_t* p, uint32_t v) {
-        p[0] = static_cast<uint8_t>(v);
-        p[1] = static_cast<uint8_t>(v >> 8);
-        p[2] = static_cast<uint8_t>(v >> 16);
-        p[3] = static_cast<uint8_t>(v >> 24);
-    }
     void grow(size_t n) {
         if (size_ + n > cap_) regrow(size_ + n);
     }
@@ -100,6 +87,12 @@ private:
     size_t cap_ = 0;
 };
 
+// A record of one 16-bit field.
+inline void u16_record(Biff& b, uint16_t id, uint16_t v) {
+    b.header(id, 2);
+    b.u16(v);
+}
+
 // A record that may run past the size limit: its data goes on in CONTINUE records.
 class ContinuedRecord {
 public:
@@ -107,7 +100,7 @@ public:
     size_t room() const { return max_record_data - (b_.size() - start_); }
     void next() {
         b_.end(start_);
-        start_ = b_.begin(0x003C);
+        start_ = b_.begin(record::continued);
     }
     void finish() { b_.end(start_); }
     // Offset of the current write position from the current record's header.

@@ -57,11 +57,6 @@ bool rk_encode(double v, uint32_t& rk) {
     return false;
 }
 
-void u16_record(Biff& b, uint16_t id, uint16_t v) {
-    b.header(id, 2);
-    b.u16(v);
-}
-
 void double_record(Biff& b, uint16_t id, double v) {
     b.header(id, 8);
     b.f64(v);

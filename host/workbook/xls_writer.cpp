@@ -67,14 +67,9 @@ Census take_census(const Workbook& book) {
     return c;
 }
 
-void u16_record(Biff& b, uint16_t id, uint16_t v) {
-    b.header(id, 2);
-    b.u16(v);
-}
-
 void write_bof(Biff& b, uint16_t type) {
-    b.header(0x0809, 16);
-    b.u16(0x0600); // BIFF8
+    b.header(record::bof, 16);
+    b.u16(record::biff8);
     b.u16(type);
     b.u16(0x0DBB); // build and year of the application version the records follow
     b.u16(0x07CC);
