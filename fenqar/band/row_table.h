@@ -76,9 +76,9 @@ public:
     }
 
     // The row in which a vertical extent starting (ending) at ay starts (ends), with the row
-    // tolerance `rowspace`; 1 on an empty table, the last row beyond it.
-    long startrow(long ay, long rowspace) const;
-    long endrow(long ay, long rowspace) const;
+    // tolerance `rs`; 1 on an empty table, the last row beyond it.
+    long startrow(long ay, long rs) const;
+    long endrow(long ay, long rs) const;
 
 private:
     bool valid(long r) const { return r >= 1 && r <= rowcount(); }

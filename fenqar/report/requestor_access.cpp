@@ -301,7 +301,7 @@ int n_fenqar_requestor::of_getchild(const std::string& as_name, host::DataWindow
 // Every getter: a row outside the rows counted at binding, or no valid kind, gives the empty
 // value of its type; otherwise the report's value, null included. The three kinds share one
 // engine, so reading by number through the typed getter gives what the data property gives.
-#define FENQAR_ITEM_GETTER(name, type, empty, getter, key_type)                                    \
+#define FENQAR_ITEM_GETTER(name, type, empty, getter, key_type, key)                               \
     std::optional<type> n_fenqar_requestor::name(long al_row, key_type key) {                      \
         if (al_row < 1 || al_row > il_rowcount) return empty;                                      \
         host::ReportObject* r = report();                                                          \
@@ -309,18 +309,21 @@ int n_fenqar_requestor::of_getchild(const std::string& as_name, host::DataWindow
         return r->getter(al_row, key);                                                             \
     }
 
-FENQAR_ITEM_GETTER(of_getitemnumber, double, 0.0, get_item_number, const std::string&)
+FENQAR_ITEM_GETTER(of_getitemnumber, double, 0.0, get_item_number, const std::string&, as_name)
 FENQAR_ITEM_GETTER(of_getitemstring, std::string, std::string(), get_item_string,
-                   const std::string&)
+                   const std::string&, as_name)
 FENQAR_ITEM_GETTER(of_getitemdatetime, host::DateTime, empty_datetime, get_item_datetime,
-                   const std::string&)
-FENQAR_ITEM_GETTER(of_getitemdate, host::Date, empty_date, get_item_date, const std::string&)
-FENQAR_ITEM_GETTER(of_getitemtime, host::Time, empty_time, get_item_time, const std::string&)
-FENQAR_ITEM_GETTER(of_getitemnumber, double, 0.0, get_item_number, int)
-FENQAR_ITEM_GETTER(of_getitemstring, std::string, std::string(), get_item_string, int)
-FENQAR_ITEM_GETTER(of_getitemdatetime, host::DateTime, empty_datetime, get_item_datetime, int)
-FENQAR_ITEM_GETTER(of_getitemdate, host::Date, empty_date, get_item_date, int)
-FENQAR_ITEM_GETTER(of_getitemtime, host::Time, empty_time, get_item_time, int)
+                   const std::string&, as_name)
+FENQAR_ITEM_GETTER(of_getitemdate, host::Date, empty_date, get_item_date, const std::string&,
+                   as_name)
+FENQAR_ITEM_GETTER(of_getitemtime, host::Time, empty_time, get_item_time, const std::string&,
+                   as_name)
+FENQAR_ITEM_GETTER(of_getitemnumber, double, 0.0, get_item_number, int, ai_column)
+FENQAR_ITEM_GETTER(of_getitemstring, std::string, std::string(), get_item_string, int, ai_column)
+FENQAR_ITEM_GETTER(of_getitemdatetime, host::DateTime, empty_datetime, get_item_datetime, int,
+                   ai_column)
+FENQAR_ITEM_GETTER(of_getitemdate, host::Date, empty_date, get_item_date, int, ai_column)
+FENQAR_ITEM_GETTER(of_getitemtime, host::Time, empty_time, get_item_time, int, ai_column)
 #undef FENQAR_ITEM_GETTER
 
 // --- item text and display values ---------------------------------------------------------

@@ -244,7 +244,7 @@ private:
     std::string describe_report(std::string_view path) const;
     std::string describe_band(std::string_view band, std::string_view prop) const;
     std::string describe_object(std::string_view name, std::string_view prop) const;
-    std::string evaluate_request(std::string_view request) const;
+    std::string evaluate_request(std::string_view s) const;
     std::string modify_one(std::string_view target, std::string_view value_text);
     std::string modify_report(std::string_view path, const SyntaxValue& v);
     std::string modify_create(std::string_view text);
@@ -270,7 +270,7 @@ private:
     bool crosstab_built() const { return crosstab_ != nullptr; }
     // Whether object `name` is one the crosstab generated and the dynamic view hides.
     bool crosstab_hidden(std::string_view name) const;
-    std::string crosstab_rewrite(std::string_view expression) const;
+    std::string crosstab_rewrite(std::string_view text) const;
     Value crosstab_function(int index, long row) const;
     const Declaration* declaration(std::string_view kind) const;
     Declaration& declaration_for_update(std::string_view kind);

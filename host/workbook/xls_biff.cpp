@@ -2,11 +2,11 @@
 
 namespace fenqar::workbook::xls {
 
-bool to_utf16(std::string_view s, std::u16string& out, size_t max_units) {
+bool to_utf16(std::string_view utf8, std::u16string& out, size_t max_units) {
     out.clear();
     bool narrow = true;
-    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-    const auto* e = p + s.size();
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* e = p + utf8.size();
     while (p < e && out.size() < max_units) {
         char32_t c = *p;
         if (c < 0x80) {

@@ -85,6 +85,7 @@ struct EvaluateRequest {
     std::string expression;
     long row = 0;
 };
-std::optional<EvaluateRequest> parse_evaluate_request(std::string_view request);
+// `s` is a whole Describe request, "Evaluate('expression', row)"; nullopt when it is not one.
+std::optional<EvaluateRequest> parse_evaluate_request(std::string_view s);
 
 } // namespace fenqar::host::expr
