@@ -3,12 +3,9 @@
 # does not allow it (the list between the host-layers markers: a folder, ":", then the folders or
 # headers its files may include besides their own folder's).
 cmake_minimum_required(VERSION 3.25)
-file(READ ${SOURCE_DIR}/docs/architecture.md doc)
-string(REGEX MATCH "<!-- host-layers -->(.*)<!-- /host-layers -->" section "${doc}")
-if(NOT section)
-    message(FATAL_ERROR "docs/architecture.md has no host-layers list")
-endif()
-string(REGEX MATCHALL "[A-Za-z0-9_/]+[ \t]*:[^\n]*" entries "${CMAKE_MATCH_1}")
+include(${CMAKE_CURRENT_LIST_DIR}/architecture_list.cmake)
+architecture_list(host-layers list)
+string(REGEX MATCHALL "[A-Za-z0-9_/]+[ \t]*:[^\n]*" entries "${list}")
 
 set(folders "")
 foreach(entry IN LISTS entries)

@@ -2,12 +2,9 @@
 # Fails when a file under fenqar/ includes a host header that docs/architecture.md does not list
 # as public (the list between the public-headers markers).
 cmake_minimum_required(VERSION 3.25)
-file(READ ${SOURCE_DIR}/docs/architecture.md doc)
-string(REGEX MATCH "<!-- public-headers -->(.*)<!-- /public-headers -->" section "${doc}")
-if(NOT section)
-    message(FATAL_ERROR "docs/architecture.md has no public-headers list")
-endif()
-string(REGEX MATCHALL "host/[A-Za-z0-9_/]+\\.h" public "${CMAKE_MATCH_1}")
+include(${CMAKE_CURRENT_LIST_DIR}/architecture_list.cmake)
+architecture_list(public-headers list)
+string(REGEX MATCHALL "host/[A-Za-z0-9_/]+\\.h" public "${list}")
 
 file(GLOB_RECURSE sources ${SOURCE_DIR}/fenqar/*.h ${SOURCE_DIR}/fenqar/*.cpp)
 set(faults "")
