@@ -442,6 +442,85 @@ TEST_F(ExportCommand, EveryFrameOfTheProgressLineSpeaksTheChosenLanguage) {
     EXPECT_TRUE(contents(dir / "frames.xlsx").starts_with("PK"));
 }
 
+TEST_F(ExportCommand, TheInstalledCommandRunsOnItsOwn) {
+    // Installed to a prefix, the program finds its library and pictures beside itself, and the
+    // definition's pictures beside the definition.
+    TempDir prefix;
+    RunResult install =
+        run({FENQAR_CMAKE, "--install", FENQAR_BUILD_DIR, "--prefix", prefix.path().string()});
+    ASSERT_EQ(install.exit_code, 0) << install.out << install.err;
+    for (const char* file : {"bin/fenqar", "bin/fenqar.so", "bin/Res/fenqar_File.png"})
+        EXPECT_TRUE(fs::exists(prefix / file)) << file;
+    const fs::path card = written_path("installed_card.xlsx");
+    RunResult r = run({(prefix / "bin/fenqar").string(), "export", "--db", db(),
+                       at("d_employee_card.srd"), "-o", card.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_GT(read_workbook(card)["sheets"][0]["pictures"].size(), 1u);
+}
+
+// The words of a command line as a shell splits them: blanks separate, quotes group.
+std::vector<std::string> words(const std::string& line) {
+    std::vector<std::string> out;
+    std::string word;
+    bool in_word = false;
+    char quote = 0;
+    for (char c : line) {
+        if (quote != 0) {
+            if (c == quote)
+                quote = 0;
+            else
+                word += c;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+            in_word = true;
+        } else if (c == ' ') {
+            if (in_word) out.push_back(word);
+            word.clear();
+            in_word = false;
+        } else {
+            word += c;
+            in_word = true;
+        }
+    }
+    if (in_word) out.push_back(word);
+    return out;
+}
+
+TEST(ExamplesReadme, EveryCommandRunsAsItStands) {
+    // A copy of the repository's examples, the program in place of ./scripts/run (which
+    // builds it first), run from the copy's root as the README says.
+    TempDir root;
+    fs::create_directories(root / "examples");
+    for (const auto& e : fs::directory_iterator(source_dir() / "examples"))
+        if (e.path().extension() != ".db")
+            fs::copy(e.path(), root / "examples" / e.path().filename());
+    std::ifstream readme(source_dir() / "examples/README.md");
+    std::string line, command;
+    while (std::getline(readme, line)) {
+        command += line;
+        if (!command.empty() && command.back() == '\\') {
+            command.pop_back();
+            continue;
+        }
+        const std::vector<std::string> w = words(command);
+        command.clear();
+        if (w.empty() || w[0] != "./scripts/run") continue;
+        std::vector<std::string> argv = {"/bin/sh", "-c", "cd \"$0\" && exec \"$@\"",
+                                         root.path().string(), program()};
+        argv.insert(argv.end(), w.begin() + 1, w.end());
+        RunResult r = run(argv);
+        const std::string shown = w.size() > 2 ? w[1] + " " + w[w.size() - 1] : w[1];
+        EXPECT_EQ(r.exit_code, 0) << shown << "\n" << r.err;
+        // Only the split speaks: it names the crosstab it passes over.
+        if (std::find(w.begin(), w.end(), "--split") == w.end()) {
+            EXPECT_EQ(r.err, "") << shown;
+        }
+    }
+    EXPECT_TRUE(fs::exists(root / "split.xlsx"));
+    EXPECT_TRUE(fs::exists(root / "crosstab_nested.xls"));
+}
+
 TEST_F(ExportCommand, HelpNamesEveryOption) {
     RunResult r = run({program(), "export", "--help"});
     EXPECT_EQ(r.exit_code, 0);
