@@ -430,7 +430,7 @@ int export_command(int argc, char** argv) {
     host::ui::install_front(std::move(previous));
 
     if (result == 0) {
-        tell("export cancelled");
+        tell("export cancelled: " + file + " is left as it was");
         return 3;
     }
     const std::string processing = reports.front()->describe("DataWindow.Processing");
