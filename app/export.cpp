@@ -139,13 +139,13 @@ std::string plural(size_t n, const std::string& word) {
     return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
 }
 
-// The terminal front that remembers whether a message box told the user something, and
-// whether the export ran (its progress window opened).
+// The terminal front that remembers whether a message box told the user something, before
+// and while the export ran (its progress window open).
 class CommandFront : public host::ui::TerminalFront {
 public:
     using TerminalFront::TerminalFront;
     int message_box(const host::ui::MessageBoxRequest& box) override {
-        ++boxes;
+        ++(ran ? boxes_running : boxes);
         return TerminalFront::message_box(box);
     }
     void window_opened(host::ui::Window& window) override {
@@ -153,6 +153,7 @@ public:
         TerminalFront::window_opened(window);
     }
     int boxes = 0;
+    int boxes_running = 0;
     bool ran = false;
 };
 
@@ -182,11 +183,9 @@ std::string extension_fault(const std::string& file, bool want_xls) {
     if (want_xls && extension == ".xlsx")
         return "--xls writes an .xls workbook, but '" + file + "' ends in .xlsx: name it '" + stem +
                ".xls', or leave out --xls";
-    if (extension != ".xlsx" && extension != ".xls")
-        return "'" + file + "' ends in neither .xlsx nor .xls: name it '" +
-               (extension.empty() ? file : stem) + (want_xls ? ".xls'" : ".xlsx'") +
-               (want_xls ? "" : " (or '" + (extension.empty() ? file : stem) + ".xls' for .xls)");
-    return {};
+    if (extension == ".xlsx" || extension == ".xls") return {};
+    const std::string fault = "'" + file + "' ends in neither .xlsx nor .xls: name it '" + stem;
+    return want_xls ? fault + ".xls'" : fault + ".xlsx' (or '" + stem + ".xls' for .xls)";
 }
 
 // A report kind by its processing code, for messages.
@@ -425,8 +424,9 @@ int export_command(int argc, char** argv) {
         result = sheets.empty() ? main.of_mirvolt(objects, file)
                                 : main.of_mirvolt(objects, sheets, file);
     }
-    const int boxes = front->boxes;
-    const bool ran = front->ran;
+    const int boxes = front->boxes + front->boxes_running;
+    // A run that said nothing and wrote no sheet had no report that gives one.
+    const bool no_sheet = front->ran && front->boxes_running == 0 && recorder.positions.empty();
     host::ui::install_front(std::move(previous));
 
     if (result == 0) {
@@ -447,7 +447,7 @@ int export_command(int argc, char** argv) {
         tell_missing_sheets();
         return 0;
     }
-    if (ran && recorder.positions.empty()) {
+    if (no_sheet) {
         tell_missing_sheets();
         tell(file + ": not written: no report gives a sheet");
     } else if (boxes == 0) {
