@@ -117,8 +117,9 @@ TEST_F(ExportCommand, UsageErrors) {
         {{list, "-o"}, "needs a value"},
         {{list, "--split=yes", "-o", out}, "takes no value"},
     };
+    std::ofstream(dir / "e.csv") << "a,b\n";
     for (const Case& c : cases) {
-        std::vector<std::string> argv = {program(), "export"};
+        std::vector<std::string> argv = {program(), "export", "--yes"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         RunResult r = run(argv);
         EXPECT_EQ(r.exit_code, 2) << c.message;
@@ -126,8 +127,9 @@ TEST_F(ExportCommand, UsageErrors) {
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_TRUE(!fs::exists(out));
-    for (const char* name : {"e.csv", "book", "n.xlsx", "e.xlsx", "e.xls"})
+    for (const char* name : {"book", "n.xlsx", "e.xlsx", "e.xls"})
         EXPECT_FALSE(fs::exists(dir / name)) << name;
+    EXPECT_EQ(contents(dir / "e.csv"), "a,b\n"); // even with --yes
 }
 
 TEST_F(ExportCommand, LoadFailuresComeBeforeAnyFileAccess) {
