@@ -3,7 +3,6 @@
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
-#include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
 #include "host/datawindow/report.h"
 
