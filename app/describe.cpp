@@ -27,6 +27,8 @@ void usage(std::FILE* to) {
         "Loads a report definition (.srd, as the report painter exports it), retrieves and\n"
         "imports its rows when asked, and prints the report runtime's answer to each Describe\n"
         "request, one per line (\"!\" for what does not exist, \"?\" for what has no value).\n"
+        "So that every answer keeps to its line, a line feed in it is printed as \\n, a\n"
+        "carriage return as \\r, a tab as \\t and a backslash as \\\\.\n"
         "\n"
         "Options (anywhere on the line; \"--\" ends them):\n"
         "  --db=FILE       connect to the SQLite database FILE and retrieve the report (one\n"
@@ -45,15 +47,41 @@ void usage(std::FILE* to) {
                to);
 }
 
+int usage_error(const std::string& message) {
+    std::fprintf(stderr, "fenqar: %s\nTry 'fenqar describe --help'.\n", message.c_str());
+    return 2;
+}
+
+// The answer on one line: line breaks, tabs and backslashes escaped as C writes them.
+std::string one_line(const std::string& answer) {
+    std::string out;
+    out.reserve(answer.size());
+    for (char c : answer) {
+        switch (c) {
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\\':
+            out += "\\\\";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 int describe_command(int argc, char** argv) {
     ParsedArgs parsed = parse_options(argc, argv, 1, options);
-    if (!parsed.error.empty()) {
-        std::fprintf(stderr, "fenqar describe: %s\n", parsed.error.c_str());
-        std::fputs("Try 'fenqar describe --help'.\n", stderr);
-        return 2;
-    }
+    if (!parsed.error.empty()) return usage_error(parsed.error);
     DefinitionArgs definition;
     std::string database;
     std::vector<std::string> requests;
@@ -81,15 +109,8 @@ int describe_command(int argc, char** argv) {
             }
         }
     }
-    if (!have_definition) {
-        std::fputs("fenqar describe: no DEFINITION given\n", stderr);
-        std::fputs("Try 'fenqar describe --help'.\n", stderr);
-        return 2;
-    }
-    if (database.empty() && !definition.args.empty()) {
-        std::fputs("fenqar describe: --arg needs --db\n", stderr);
-        return 2;
-    }
+    if (!have_definition) return usage_error("no DEFINITION given");
+    if (database.empty() && !definition.args.empty()) return usage_error("--arg needs --db");
     if (!database.empty()) {
         LoadResult c = connect_database(database);
         if (!c.ok()) {
@@ -104,7 +125,7 @@ int describe_command(int argc, char** argv) {
         return r.code;
     }
     for (const std::string& request : requests) {
-        std::string answer = report.describe(request);
+        const std::string answer = one_line(report.describe(request));
         std::fwrite(answer.data(), 1, answer.size(), stdout);
         std::fputc('\n', stdout);
     }

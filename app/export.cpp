@@ -10,6 +10,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <set>
 #include <string>
@@ -18,6 +19,8 @@
 namespace fenqar::app {
 
 namespace {
+
+namespace fs = std::filesystem;
 
 enum Option {
     help,
@@ -68,9 +71,12 @@ void usage(std::FILE* to) {
         "Usage: fenqar export [OPTIONS] DEFINITION... -o FILE\n"
         "\n"
         "Loads each report definition (.srd), retrieves it from the database when --db is\n"
-        "given, and writes one worksheet per report, in order, into the workbook FILE (.xlsx;\n"
-        ".xls with --xls or a FILE ending in .xls). A progress line with Cancel (Esc or\n"
-        "Ctrl-C) shows on a terminal.\n"
+        "given, and writes one worksheet per report, in order, into the workbook FILE, whose\n"
+        "name ends in .xlsx, or in .xls for the older format (as --xls asks). A progress line\n"
+        "with Cancel (Esc or Ctrl-C) shows on a terminal. A report that gives no sheet (label,\n"
+        "OLE and rich-text reports) is named on the error output; when none gives one, FILE\n"
+        "is not written. Pictures are found beside the definition that names them, else in\n"
+        "the working directory; one that cannot be read is named in a warning and left out.\n"
         "\n"
         "Options (anywhere on the line, read in order; \"--\" ends them):\n"
         "  -o, --output=FILE    the workbook to write (required); an existing FILE is replaced\n"
@@ -86,8 +92,9 @@ void usage(std::FILE* to) {
         "                       first DEFINITION: of the first), in declared order; needs --db\n"
         "  --import=FILE        tab-separated rows for the DEFINITION it follows (same rule)\n"
         "  --split              export a composite report as one sheet per nested report (one\n"
-        "                       DEFINITION, no --sheet)\n"
-        "  --xls                write the older .xls format\n"
+        "                       DEFINITION, no --sheet); free-form, tabular and grid reports\n"
+        "                       qualify, and each one passed over is named with its kind\n"
+        "  --xls                write the older .xls format (FILE must end in .xls)\n"
         "  --language=CODE      EN, CN or BIG5 (any case) for the messages; without it the\n"
         "                       locale decides (zh_CN: CN, zh_TW and zh_HK: BIG5, else EN)\n"
         "  --font=NAME          the workbook's default font\n"
@@ -98,11 +105,13 @@ void usage(std::FILE* to) {
         "  --no-freeze          do not freeze the title rows\n"
         "  --no-sparse          write repeating values that the report suppresses\n"
         "  --open               offer to open the finished workbook in the spreadsheet\n"
-        "                       application\n"
+        "                       application, shown by the desktop's opener (xdg-open; a\n"
+        "                       warning says so when there is none)\n"
         "  --no-progress        draw no progress line (Ctrl-C still cancels)\n"
         "  -y, --yes            answer Yes where no terminal can ask (overwriting FILE,\n"
-        "                       --open's offer); without a terminal the answer is otherwise No,\n"
-        "                       except that Ctrl-C answers its own cancel question with Yes\n"
+        "                       --open's offer), and print no such question; without a\n"
+        "                       terminal the answer is otherwise No (printed, with a line naming\n"
+        "                       --yes), except that Ctrl-C answers its own cancel question Yes\n"
         "  -h, --help           show this text and exit\n"
         "\n",
         to);
@@ -110,26 +119,42 @@ void usage(std::FILE* to) {
     std::fputs(
         "\n"
         "Exit codes: 0 exported; 1 refused or failed (a definition, the database, a\n"
-        "retrieval, a check of the request, or the save); 2 wrong usage (no -o or DEFINITION,\n"
-        "a --sheet count that does not match, --split misused, a bad --font-size or\n"
-        "--language, --arg without --db, wrong retrieval arguments); 3 cancelled.\n",
+        "retrieval, the rows, a check of the request, no report giving a sheet, or the save);\n"
+        "2 wrong usage (no -o or DEFINITION, a FILE not ending in .xlsx or .xls or disagreeing\n"
+        "with --xls, a --sheet count that does not match, --split misused, a bad --font-size\n"
+        "or --language, --arg without --db, wrong retrieval arguments); 3 cancelled.\n",
         to);
 }
 
 int usage_error(const std::string& message) {
-    std::fprintf(stderr, "fenqar export: %s\nTry 'fenqar export --help'.\n", message.c_str());
+    std::fprintf(stderr, "fenqar: %s\nTry 'fenqar export --help'.\n", message.c_str());
     return 2;
 }
 
-// The terminal front that remembers whether a message box told the user something.
+void tell(const std::string& message) {
+    std::fprintf(stderr, "fenqar: %s\n", message.c_str());
+}
+
+std::string plural(size_t n, const std::string& word) {
+    return std::to_string(n) + " " + word + (n == 1 ? "" : "s");
+}
+
+// The terminal front that remembers whether a message box told the user something, before
+// and while the export ran (its progress window open).
 class CommandFront : public host::ui::TerminalFront {
 public:
     using TerminalFront::TerminalFront;
     int message_box(const host::ui::MessageBoxRequest& box) override {
-        ++boxes;
+        ++(ran ? boxes_running : boxes);
         return TerminalFront::message_box(box);
     }
+    void window_opened(host::ui::Window& window) override {
+        ran = true;
+        TerminalFront::window_opened(window);
+    }
     int boxes = 0;
+    int boxes_running = 0;
+    bool ran = false;
 };
 
 // Records which reports got a sheet.
@@ -147,6 +172,71 @@ public:
 
 bool ends_with_xls(const std::string& file) {
     return file.size() >= 4 && ascii_lower(file.substr(file.size() - 4)) == ".xls";
+}
+
+// Why the output name does not fit the workbook's format, or "": the name's extension says
+// what the file is, so it must be the one the format has.
+std::string extension_fault(const std::string& file, bool want_xls) {
+    const fs::path name{file};
+    const std::string extension = ascii_lower(name.extension().string());
+    const std::string stem = (name.parent_path() / name.stem()).string();
+    if (want_xls && extension == ".xlsx")
+        return "--xls writes an .xls workbook, but '" + file + "' ends in .xlsx: name it '" + stem +
+               ".xls', or leave out --xls";
+    if (extension == ".xlsx" || extension == ".xls") return {};
+    const std::string fault = "'" + file + "' ends in neither .xlsx nor .xls: name it '" + stem;
+    return want_xls ? fault + ".xls'" : fault + ".xlsx' (or '" + stem + ".xls' for .xls)";
+}
+
+// A report kind by its processing code, for messages.
+std::string report_kind(const std::string& processing) {
+    static const char* const kinds[] = {"a free-form or tabular",
+                                        "a grid",
+                                        "a label",
+                                        "a graph",
+                                        "a crosstab",
+                                        "a composite",
+                                        "an OLE",
+                                        "a rich-text"};
+    const int code = processing.size() == 1 ? processing[0] - '0' : -1;
+    const std::string kind = code >= 0 && code < 8 ? kinds[code] : "an unknown kind of";
+    return kind + " report (processing " + processing + ")";
+}
+
+// Why a report gave no sheet: the export takes every kind but labels, OLE and rich text.
+std::string no_sheet_reason(host::ReportObject& report) {
+    const std::string processing = report.describe("DataWindow.Processing");
+    if (processing == "2" || whole_number(processing) > 5)
+        return "no sheet: it is " + report_kind(processing) + ", which cannot be exported";
+    return "no sheet: the report cannot be exported";
+}
+
+// Names each nested report of a composite that --split passes over, and why.
+void tell_passed_over(host::DataWindow& composite, const std::string& path) {
+    std::vector<std::string> names;
+    of_parsetoarray(composite.describe("DataWindow.Objects"), "\t", names);
+    for (const std::string& name : names) {
+        if (composite.describe(name + ".Type") != "report") continue;
+        host::DataWindowChild* child = nullptr;
+        if (composite.get_child(name, child) != 1 || child == nullptr) {
+            tell(path + ": nested report '" + name + "' passed over: its report cannot be read");
+            continue;
+        }
+        const std::string processing = child->describe("DataWindow.Processing");
+        if (processing != "0" && processing != "1")
+            tell(path + ": nested report '" + name + "' passed over: it is " +
+                 report_kind(processing) +
+                 "; --split exports free-form, tabular and grid reports only");
+    }
+}
+
+// Warns of each report that reads its rows from a database but has none to read from.
+void tell_without_rows(const std::vector<DefinitionArgs>& definitions,
+                       const std::vector<std::unique_ptr<host::ReportObject>>& reports) {
+    for (size_t i = 0; i < reports.size(); ++i)
+        if (definitions[i].imports.empty() && reads_from_database(*reports[i]))
+            tell("warning: " + definitions[i].path +
+                 ": exported without rows: its rows come from a database; give it with --db FILE");
 }
 
 // Why the entry refuses these names, or "" when it takes them.
@@ -263,9 +353,12 @@ int export_command(int argc, char** argv) {
     }
     if (definitions.empty()) return usage_error("no DEFINITION given");
     if (trim_blanks(file).empty()) return usage_error("no output file given (-o FILE)");
+    if (const std::string fault = extension_fault(file, want_xls); !fault.empty())
+        return usage_error(fault);
     if (!sheets.empty() && sheets.size() != definitions.size())
-        return usage_error(std::to_string(sheets.size()) + " --sheet names for " +
-                           std::to_string(definitions.size()) + " definitions");
+        return usage_error(plural(sheets.size(), "--sheet name") + " given for " +
+                           plural(definitions.size(), "DEFINITION") +
+                           ": give one per DEFINITION, or none");
     if (want_split && (definitions.size() != 1 || !sheets.empty()))
         return usage_error("--split takes one DEFINITION and no --sheet");
     bool any_args = false;
@@ -277,7 +370,7 @@ int export_command(int argc, char** argv) {
     if (!database.empty()) {
         LoadResult c = connect_database(database);
         if (!c.ok()) {
-            std::fprintf(stderr, "fenqar: %s\n", c.message.c_str());
+            tell(c.message);
             return c.code;
         }
     }
@@ -290,14 +383,20 @@ int export_command(int argc, char** argv) {
             report = std::make_unique<host::DataStore>();
         LoadResult r = load_report(*report, d, !database.empty());
         if (!r.ok()) {
-            std::fprintf(stderr, "fenqar: %s\n", r.message.c_str());
+            tell(r.message);
             return r.code;
         }
         reports.push_back(std::move(report));
     }
+    if (database.empty()) tell_without_rows(definitions, reports);
 
     auto front_owner = std::make_unique<CommandFront>(host::ui::TerminalOptions{
-        .assume_yes = want_yes, .input_fd = 0, .output_fd = 2, .status_line = !want_no_progress});
+        .assume_yes = want_yes,
+        .input_fd = 0,
+        .output_fd = 2,
+        .status_line = !want_no_progress,
+        .prefix = "fenqar: ",
+        .refused_note = "no terminal to ask, so the answer is No; --yes answers Yes"});
     CommandFront* front = front_owner.get();
     auto previous = host::ui::install_front(std::move(front_owner));
 
@@ -325,31 +424,43 @@ int export_command(int argc, char** argv) {
         result = sheets.empty() ? main.of_mirvolt(objects, file)
                                 : main.of_mirvolt(objects, sheets, file);
     }
-    const int boxes = front->boxes;
+    const int boxes = front->boxes + front->boxes_running;
+    // A run that said nothing and wrote no sheet had no report that gives one.
+    const bool no_sheet = front->ran && front->boxes_running == 0 && recorder.positions.empty();
     host::ui::install_front(std::move(previous));
 
-    if (result == 1) {
-        if (!want_split)
-            for (size_t i = 0; i < definitions.size(); ++i)
-                if (!recorder.positions.contains(static_cast<long>(i + 1)))
-                    std::fprintf(stderr, "fenqar: %s: no sheet: the report cannot be exported\n",
-                                 definitions[i].path.c_str());
-        return 0;
-    }
     if (result == 0) {
-        std::fputs("fenqar: export cancelled\n", stderr);
+        tell("export cancelled: " + file + " is left as it was");
         return 3;
     }
-    if (boxes == 0) {
+    const std::string processing = reports.front()->describe("DataWindow.Processing");
+    if (want_split && processing == "5")
+        tell_passed_over(*static_cast<host::DataWindow*>(reports.front().get()),
+                         definitions.front().path);
+    auto tell_missing_sheets = [&] {
+        if (want_split) return;
+        for (size_t i = 0; i < definitions.size(); ++i)
+            if (!recorder.positions.contains(static_cast<long>(i + 1)))
+                tell(definitions[i].path + ": " + no_sheet_reason(*reports[i]));
+    };
+    if (result == 1) {
+        tell_missing_sheets();
+        return 0;
+    }
+    if (no_sheet) {
+        tell_missing_sheets();
+        tell(file + ": not written: no report gives a sheet");
+    } else if (boxes == 0) {
         std::string why;
-        if (want_split && reports.front()->describe("DataWindow.Processing") != "5")
-            why = definitions.front().path + " is no composite report";
+        if (want_split && processing != "5")
+            why = definitions.front().path + " is " + report_kind(processing) +
+                  ", not a composite report (processing 5): --split needs a composite";
         else if (want_split)
-            why = definitions.front().path + " holds no nested report that can be exported";
+            why = definitions.front().path + " holds no nested report that --split exports";
         else if (!sheets.empty())
             why = sheet_name_fault(main, sheets);
         if (why.empty()) why = "the export of " + file + " was refused";
-        std::fprintf(stderr, "fenqar: %s\n", why.c_str());
+        tell(why);
     }
     return 1;
 }

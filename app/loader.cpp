@@ -1,5 +1,6 @@
 #include "app/loader.h"
 
+#include "host/base/file.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/sql/database.h"
@@ -49,17 +50,36 @@ std::string import_fault(long code) {
     }
 }
 
-// The first line of `rows` that the report cannot take on its own: 0 when none can be named.
-long failing_line(const std::string& definition, const std::string& rows) {
+// Where and why a line of `rows` does not convert: "line 2, field 3 (salary, number): 'x' is
+// not a valid number", or "" when no line can be named.
+std::string failing_place(const std::string& definition, const std::string& rows) {
     std::istringstream in(rows);
     std::string line;
     for (long n = 1; std::getline(in, line); ++n) {
-        if (line.empty() || line == "\r") continue;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty()) continue;
         host::DataStore scratch;
-        if (scratch.create(definition) != 1) return 0;
-        if (scratch.import_string(line) < 0) return n;
+        if (scratch.create(definition) != 1 || scratch.import_string(line) >= 0) continue;
+        std::string where = "line " + std::to_string(n);
+        // The first field whose value the report refuses: the fields before it convert.
+        size_t from = 0;
+        for (int field = 1;; ++field) {
+            const size_t tab = line.find('\t', from);
+            host::DataStore probe;
+            if (probe.create(definition) == 1 && probe.import_string(line.substr(0, tab)) < 0) {
+                std::string type = probe.describe("#" + std::to_string(field) + ".ColType");
+                type = type.substr(0, type.find('('));
+                return where + ", field " + std::to_string(field) + " (" +
+                       probe.column_name(field) + ", " + type + "): '" +
+                       line.substr(from, tab == std::string::npos ? tab : tab - from) +
+                       "' is not a valid " + type;
+            }
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        return where + ": " + import_fault(-4);
     }
-    return 0;
+    return {};
 }
 
 // Whether the report reads its rows from the database: a statement, a procedure, or the
@@ -74,6 +94,10 @@ bool retrieves(host::ReportObject& report) {
 }
 
 } // namespace
+
+bool reads_from_database(host::ReportObject& report) {
+    return retrieves(report);
+}
 
 LoadResult connect_database(const std::string& db) {
     std::error_code ec;
@@ -93,7 +117,8 @@ LoadResult connect_database(const std::string& db) {
         if (!host::sql::ensure_database(sql, file, &error)) return failure(1, error);
     }
     if (!fs::is_regular_file(file, ec))
-        return failure(1, "cannot open database '" + db + "': it is no file");
+        return failure(1, "cannot open database '" + db + "': " +
+                              (fs::is_directory(file, ec) ? "is a directory" : "not a regular file"));
     host::sql::Transaction& sqlca = host::SQLCA();
     sqlca.DBMS = "SQLite";
     sqlca.Database = db;
@@ -111,6 +136,7 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
     const fs::path folder = file.parent_path();
     host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
     if (report.create(text, &error) != 1) return failure(1, definition.path + ": " + error);
+    report.set_definition_folder(folder.string());
 
     if (retrieve) {
         const auto& defs = report.argument_definitions();
@@ -135,8 +161,9 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
         for (size_t i = 0; i < definition.args.size(); ++i) {
             auto v = host::sql::argument_value(host::Value(definition.args[i]), defs[i].type);
             if (!v)
-                return failure(2, definition.path + ": argument " + std::to_string(i + 1) + " ('" +
-                                      definition.args[i] + "') is no " + defs[i].type);
+                return failure(2, definition.path + ": retrieval argument " +
+                                      std::to_string(i + 1) + " (" + defs[i].name + ") takes a " +
+                                      defs[i].type + ", not '" + definition.args[i] + "'");
             values.emplace_back(std::move(*v));
         }
         // The database's own message goes to standard error, not to a message box.
@@ -153,12 +180,15 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
 
     for (const std::string& path : definition.imports) {
         std::string rows;
-        if (!read_text(path, rows)) return failure(1, "cannot open '" + path + "'");
+        if (!read_text(path, rows)) {
+            const std::string why = host::base::open_fault(path);
+            return failure(1, "cannot read --import file '" + path +
+                                  "': " + (why.empty() ? "it could not be read" : why));
+        }
         const long n = report.import_string(rows);
         if (n < 0) {
-            const long line = n == -4 ? failing_line(text, rows) : 0;
-            return failure(1, path + (line > 0 ? ": line " + std::to_string(line) : "") + ": " +
-                                  import_fault(n));
+            const std::string place = n == -4 ? failing_place(text, rows) : "";
+            return failure(1, path + ": " + (place.empty() ? import_fault(n) : place));
         }
     }
     return {};

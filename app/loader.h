@@ -34,6 +34,10 @@ LoadResult connect_database(const std::string& db);
 // Definitions that the report names (nested and drop-down reports) are looked up beside it.
 LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition, bool retrieve);
 
+// Whether the report's rows come from a database (a statement, a procedure, a composite's
+// nested reports).
+bool reads_from_database(host::ReportObject& report);
+
 // The accepted forms of retrieval arguments, for the commands' help.
 extern const char* const argument_forms_help;
 

@@ -23,7 +23,8 @@ const char kUsage[] =
     "               (--db, with --arg retrieval arguments) or import rows (--import), and\n"
     "               write one worksheet per report into an .xlsx or .xls workbook (-o FILE)\n"
     "  describe     load a report definition the same way and print the answer to each\n"
-    "               Describe request, one per line\n"
+    "               Describe request, one per line (line breaks, tabs and backslashes\n"
+    "               escaped as \\n, \\r, \\t and \\\\)\n"
     "\n"
     "'fenqar COMMAND --help' describes every option of a command and its exit codes.\n";
 

@@ -3,26 +3,12 @@
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
-#include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "host/ui/runtime.h"
+#include "host/datawindow/report.h"
 
-#include <algorithm>
 #include <optional>
 
 namespace fenqar {
-
-namespace {
-
-// A report's picture name as a path here: "\" reads as "/"; a name from the root or holding a
-// drive-like ":" stands as it is, any other lies in the application folder.
-std::string picture_path(std::string name, const std::string& app_folder) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    if (name.front() == '/' || name.find(':') != std::string::npos) return name;
-    return app_folder + name;
-}
-
-} // namespace
 
 void n_fenqar_band::of_calcpictureoffset() {
     if (ii_pictureobjcount < 1) return;
@@ -50,11 +36,14 @@ void n_fenqar_band::of_writepicture(n_fenqar_object* anv_object, long al_row, lo
         name = inv_requestor->of_getitemstring(al_row, o.name);
     else if (o.objtype == "compute")
         name = inv_requestor->of_evaluate(al_row, o.pictureexp);
-    // Without a name there is no file: the application folder itself is none.
+    // Without a name there is no file. A relative name lies beside the report's definition,
+    // as the report painter found it, wherever the program runs.
     if (!name || name->empty()) return;
-    const std::string path = picture_path(std::move(*name), inv_api->of_getapppath());
-    if (!host::ui::FileExists(path)) return;
-    inv_layout->of_addpicture(row, o.startcol, path, o.picture_offsetx, o.picture_offsety, o.width,
+    host::ReportObject* report = inv_requestor->of_getreport();
+    const std::optional<std::string> path =
+        report != nullptr ? report->picture_file(std::move(*name)) : std::nullopt;
+    if (!path) return;
+    inv_layout->of_addpicture(row, o.startcol, *path, o.picture_offsetx, o.picture_offsety, o.width,
                               o.height);
 }
 

@@ -98,6 +98,14 @@ void n_fenqar_main::ue_process_export() {
         return;
     }
 
+    // Reports of which none gave a sheet are no export: saving would replace the file with an
+    // empty workbook. A request of no reports asked for just that, and gets it.
+    if (li_sheets > 0 && li_index == 0) {
+        progress.ii_result = -1;
+        clean_up();
+        return;
+    }
+
     progress.of_disablecancel();
     const int16_t saved = lnv_api->saveworkbook(li_hworkbook, is_filename);
     lnv_api->destroyworkbook(li_hworkbook);

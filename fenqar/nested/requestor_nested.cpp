@@ -146,6 +146,9 @@ bool n_fenqar_requestor::of_initialreport(n_fenqar_object* anv_object, long ai_x
     if (outcome == none && setup_row > 0 && of_getchild(setup_row, name, instance) == 1) {
         store = std::make_unique<n_fenqar_datastore>();
         store->create(instance.syntax() + "\r\n" + instance.syntax_data());
+        // Its pictures lie beside the definition the instance was read from.
+        if (const host::DataWindowChild* from = instance.report())
+            store->set_definition_folder(from->definition_folder());
         store->modify("DataWindow.NoUserPrompt=yes");
         if (processing_allowed(store->describe("DataWindow.Processing"))) {
             store->of_setretrievedata(false);

@@ -3,6 +3,7 @@
 #include "host/automation/clipboard.h"
 #include "host/automation/server.h"
 #include "host/base/text.h"
+#include "host/ui/runtime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -65,10 +66,16 @@ std::string desktop_opener() {
 // Runs the opener on `file` as an argument vector (no shell); the child is reaped aside.
 void hand_to_desktop(const std::string& file) {
     std::string opener = desktop_opener();
-    if (opener.empty()) return;
+    if (opener.empty()) {
+        ui::Warn("no desktop opener (xdg-open) to show " + file + " with");
+        return;
+    }
     std::vector<char*> argv = {opener.data(), const_cast<char*>(file.c_str()), nullptr};
     pid_t pid = 0;
-    if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) return;
+    if (posix_spawnp(&pid, opener.c_str(), nullptr, nullptr, argv.data(), environ) != 0) {
+        ui::Warn("the desktop opener " + opener + " did not start to show " + file);
+        return;
+    }
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);

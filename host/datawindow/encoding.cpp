@@ -173,13 +173,13 @@ bool read_definition_file(const std::filesystem::path& file, std::string& text,
     std::error_code ec;
     const auto status = std::filesystem::status(file, ec);
     if (status.type() == std::filesystem::file_type::directory) {
-        error = "cannot read '" + file.string() + "': it is a folder";
+        error = "cannot read '" + file.string() + "': is a directory";
         return false;
     }
     std::string bytes;
     switch (base::read_file(file.string(), bytes)) {
     case base::read_status::not_opened:
-        error = "cannot open '" + file.string() + "'";
+        error = "cannot open '" + file.string() + "': " + base::open_fault(file.string());
         return false;
     case base::read_status::not_read:
         error = "cannot read '" + file.string() + "'";

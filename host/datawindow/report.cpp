@@ -211,6 +211,8 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
 
 int ReportObject::load_data_object(std::string_view name) {
     data_object_ = std::string(name);
+    if (auto file = DefinitionLibrary::instance().find(name))
+        set_definition_folder(file->parent_path().string());
     std::string text, error;
     if (DefinitionLibrary::instance().load(name, text, error) && create(text) == 1) return 1;
     crosstab_.reset();

@@ -10,6 +10,7 @@
 #include "host/datawindow/value.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -133,9 +134,8 @@ public:
     const std::vector<sql::ArgumentDef>& argument_definitions() const { return argument_defs_; }
 
     // GetChild: the report of a drop-down DataWindow column, or the report of a report object
-    // in a composite report (processing 5) unless that report holds reports of its own, as
-    // the original runtime hands them out. 1 with `child` set (owned by this report), or -1
-    // with `child` null.
+    // in a composite report (processing 5), also one that holds reports of its own. 1 with
+    // `child` set (owned by this report), or -1 with `child` null.
     int get_child(std::string_view name, DataWindowChild*& child);
     // Object.name[row]: the instance of nested report `name` that belongs to `row` (for a
     // report object outside the detail and group bands, the report's one instance). An
@@ -194,6 +194,15 @@ public:
     const Declaration* find_object(std::string_view name) const;
     // Object declarations in definition order.
     std::vector<const Declaration*> objects() const;
+
+    // --- Pictures -----------------------------------------------------------------------
+    // The folder of the file the definition was read from ("" for one built from text).
+    const std::string& definition_folder() const { return folder_; }
+    void set_definition_folder(std::string folder);
+    // The file of picture `name`: "\" reads as "/"; a relative name lies in the definition's
+    // folder, else in the working directory. nullopt when no picture can be read there; the
+    // front is warned why, once per file.
+    std::optional<std::string> picture_file(std::string name) const;
 
 protected:
     ReportObject();
@@ -288,6 +297,8 @@ private:
     bool no_user_prompt_ = false;
     bool crosstab_static_mode_ = false;
     std::string data_object_;
+    std::string folder_;
+    mutable std::map<std::string, std::optional<std::string>, std::less<>> pictures_; // looked up
 
     std::vector<sql::ArgumentDef> argument_defs_;
     std::vector<Value> arguments_;

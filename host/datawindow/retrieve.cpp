@@ -40,12 +40,6 @@ bool per_row_band(std::string_view band) {
     return b.empty() || b == "detail" || b.starts_with("header.") || b.starts_with("trailer.");
 }
 
-bool has_report_objects(const ReportObject& r) {
-    for (const Declaration* d : r.objects())
-        if (d->kind() == "report") return true;
-    return false;
-}
-
 } // namespace
 
 std::string ReportObject::processing() const {
@@ -242,7 +236,7 @@ int ReportObject::get_child(std::string_view name, DataWindowChild*& child) {
     const Declaration* d = find_object(name);
     if (d == nullptr || d->kind() != "report" || processing() != "5") return -1;
     DataWindowChild* c = nested_instance(*d, row_count() > 0 ? 1 : 0);
-    if (c == nullptr || has_report_objects(*c)) return -1;
+    if (c == nullptr) return -1;
     child = c;
     return 1;
 }

@@ -52,6 +52,8 @@ public:
     virtual std::optional<Input> wait_input(Window& top) = 0;
     // An input has been delivered: what it raised (a question, say) is over.
     virtual void input_delivered() {}
+    // Something the runtime could not do and went on without (a picture it cannot read).
+    virtual void warning(const std::string&) {}
     virtual std::chrono::system_clock::time_point now() { return std::chrono::system_clock::now(); }
 };
 

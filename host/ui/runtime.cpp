@@ -10,6 +10,7 @@
 #include <deque>
 #include <fcntl.h>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
@@ -36,6 +37,7 @@ struct Runtime {
     std::deque<Posted> posted;
     std::vector<Window*> windows; // open windows, the top one last
     Pointer pointer = Pointer::Arrow;
+    std::set<std::string> told; // warnings the front in use has shown
 };
 
 Runtime& runtime() {
@@ -297,6 +299,7 @@ Front& front() {
 std::unique_ptr<Front> install_front(std::unique_ptr<Front> f) {
     std::unique_ptr<Front> old = std::move(runtime().front);
     runtime().front = std::move(f);
+    runtime().told.clear();
     return old;
 }
 
@@ -337,6 +340,10 @@ std::vector<std::string> button_captions(Button buttons) {
         return {"Abort", "Retry", "Ignore"};
     }
     return {"OK"};
+}
+
+void Warn(const std::string& text) {
+    if (runtime().told.insert(text).second) front().warning(text);
 }
 
 int MessageBox(std::string_view title, std::string_view text, Icon icon, Button buttons,

@@ -20,6 +20,9 @@ bool Yield();
 // Answers the pointer set before.
 Pointer SetPointer(Pointer pointer);
 
+// Tells the user what the runtime went on without; the same text is told once.
+void Warn(const std::string& text);
+
 // The number of the button pressed, from 1 (a default outside the buttons is the first).
 int MessageBox(std::string_view title, std::string_view text, Icon icon = Icon::Information,
                Button buttons = Button::OK, int default_button = 1);

@@ -36,6 +36,7 @@ public:
     int yields() const { return yields_; }
     const std::vector<Pointer>& pointers() const { return pointers_; }
     const std::vector<std::string>& opened_windows() const { return opened_; }
+    const std::vector<std::string>& warnings() const { return warnings_; }
 
     // Runs when a window opens, before its open event.
     std::function<void(Window&)> on_window_opened;
@@ -45,6 +46,7 @@ public:
     int message_box(const MessageBoxRequest& box) override;
     void window_opened(Window& window) override;
     void pointer_changed(Pointer pointer) override { pointers_.push_back(pointer); }
+    void warning(const std::string& text) override { warnings_.push_back(text); }
     std::vector<Input> poll_input(Window* top) override;
     std::optional<Input> wait_input(Window&) override { return std::nullopt; }
     std::chrono::system_clock::time_point now() override { return now_; }
@@ -57,6 +59,7 @@ private:
     std::vector<Box> boxes_;
     std::vector<Pointer> pointers_;
     std::vector<std::string> opened_;
+    std::vector<std::string> warnings_;
     int yields_ = 0;
     std::chrono::system_clock::time_point now_{};
 };

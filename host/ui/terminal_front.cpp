@@ -192,9 +192,9 @@ void TerminalFront::draw(Window* top, bool force) {
     drawn_ = true;
 }
 
-void TerminalFront::window_opened(Window& window) {
+void TerminalFront::window_opened(Window&) {
+    // No frame yet: the window's open event has still to put its texts in.
     if (windows_++ == 0) begin_keys();
-    draw(&window, true);
 }
 
 void TerminalFront::window_closed(Window&) {
@@ -307,23 +307,36 @@ int TerminalFront::ask(const MessageBoxRequest& box) {
 
 int TerminalFront::message_box(const MessageBoxRequest& box) {
     clear_line();
+    const bool question = box.buttons != Button::OK;
+    int answer = 1;
+    if (question && !ask_ && options_.assume_yes && !interrupt_asks_) {
+        answer = policy_answer(box.buttons, true);
+        interrupt_asks_ = false;
+        return answer;
+    }
     std::string text;
     if (!box.title.empty()) text += box.title + "\n";
     text += lines_of(box.text);
     if (text.empty() || text.back() != '\n') text += "\n";
     write(text);
-    int answer = 1;
-    if (box.buttons != Button::OK) {
+    if (question) {
         if (ask_) {
             answer = ask(box);
         } else {
             // The question a Ctrl-C raised is answered by that Ctrl-C.
-            answer = policy_answer(box.buttons, options_.assume_yes || interrupt_asks_);
+            answer = policy_answer(box.buttons, interrupt_asks_);
             write(button_captions(box.buttons)[static_cast<size_t>(answer - 1)] + "\n");
+            if (!interrupt_asks_ && !options_.refused_note.empty())
+                write(options_.prefix + options_.refused_note + "\n");
         }
     }
     interrupt_asks_ = false;
     return answer;
+}
+
+void TerminalFront::warning(const std::string& text) {
+    clear_line();
+    write(options_.prefix + "warning: " + text + "\n");
 }
 
 } // namespace fenqar::host::ui

@@ -3,7 +3,8 @@
 // the top window's Cancel; message boxes are printed on the error output, and a question is
 // asked when both the input and the error output are terminals. Without them the policy the
 // command line gives answers (No unless it says yes), except the question a Ctrl-C raised:
-// the Ctrl-C itself answers Yes, so that an export can always be stopped.
+// the Ctrl-C itself answers Yes, so that an export can always be stopped. A question the
+// command line answered Yes is not printed: the user already said so.
 #pragma once
 
 #include "host/ui/front.h"
@@ -20,6 +21,9 @@ struct TerminalOptions {
     int input_fd = 0;
     int output_fd = 2;
     bool status_line = true; // false: windows draw nothing (Esc and Ctrl-C still work)
+    std::string prefix = {}; // begins the front's own lines: warnings, the note below
+    // One line after a question that no terminal could ask was answered No; "" for none.
+    std::string refused_note = {};
 };
 
 class TerminalFront : public Front {
@@ -30,6 +34,7 @@ public:
     TerminalFront& operator=(const TerminalFront&) = delete;
 
     int message_box(const MessageBoxRequest& box) override;
+    void warning(const std::string& text) override;
     void window_opened(Window& window) override;
     void window_closed(Window& window) override;
     std::vector<Input> poll_input(Window* top) override;

@@ -27,7 +27,7 @@ TEST(DescribeCommand, WhatIsNoDefinitionIsAnError) {
         const char* file;
         const char* message;
     } cases[] = {
-        {"folder.srd", "it is a folder"},
+        {"folder.srd", "folder.srd': is a directory"},
         {"empty.srd", "line 1"},
         {"blank.srd", "not a report definition"},
         {"typo.srd", "line 4, column 1: unknown keyword 'txet'"},
@@ -74,6 +74,27 @@ TEST(DescribeCommand, GnuConventions) {
         << r.err;
 }
 
+TEST(DescribeCommand, EveryAnswerKeepsToItsLine) {
+    TempDir dir;
+    fs::copy_file(source_dir() / "examples/sales.sql", dir / "sales.sql");
+    std::ofstream(dir / "d.srd", std::ios::binary)
+        << "release 9;\r\ndatawindow(processing=0 )\r\ndetail(height=80 )\r\n"
+           "table(column=(type=char(20) name=a dbname=\"a\" ) )\r\n"
+           "text(band=detail text=\"C:\\data\\n\" x=\"9\" y=\"4\" height=\"64\" width=\"200\" "
+           "name=t_1 )\r\n";
+    RunResult r = run({program(), "describe", (dir / "d.srd").string(), "t_1.Text",
+                       "datawindow.bands", "t_1.X t_1.Y"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "C:\\\\data\\\\n\nheader\\tdetail\\tsummary\\tfooter\n9\\n4\n");
+    // The example's notes hold line breaks: three lines of the card, one line here.
+    r = run({program(), "describe", "--db", (dir / "sales.db").string(),
+             (source_dir() / "examples/d_employee_card.srd").string(), "Evaluate('notes',1)"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.out, "Works in Sales\\nStarts at 08:00\\nBorn 1985-06-14\n");
+    RunResult help = run({program(), "describe", "--help"});
+    EXPECT_NE(help.out.find("a line feed in it is printed as \\n"), std::string::npos);
+}
+
 TEST(DescribeCommand, MistypedDatabaseBuildsNothing) {
     TempDir dir;
     std::ofstream(dir / "sales.sql") << "CREATE TABLE t (a INTEGER);\n";
@@ -97,15 +118,27 @@ TEST(DescribeCommand, ImportFailuresSayWhatAndWhere) {
     TempDir dir;
     const std::string def = (source_dir() / "tests/datawindow/fixtures/d_group.srd").string();
     std::ofstream(dir / "rows.txt") << "1\tAnn\t50\t3\n2\tBo\tx\t3\n";
+    std::ofstream(dir / "crlf.txt") << "1\tAnn\t50\t3\r\n\r\n2\tBo\t60\tnorth\r\n";
     std::ofstream(dir / "none.txt") << "";
-    RunResult r = run({program(), "describe", "--import", (dir / "rows.txt").string(), def});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("rows.txt: line 2: a value does not convert to its column's type"),
-              std::string::npos)
-        << r.err;
-    r = run({program(), "describe", "--import", (dir / "none.txt").string(), def});
-    EXPECT_EQ(r.exit_code, 1);
-    EXPECT_NE(r.err.find("none.txt: it holds no row"), std::string::npos) << r.err;
+    fs::create_directory(dir / "folder.txt");
+    struct Case {
+        const char* file;
+        std::string message;
+    } cases[] = {
+        {"rows.txt", "rows.txt: line 2, field 3 (salary, number): 'x' is not a valid number"},
+        // A blank line counts; the carriage return is no part of the value.
+        {"crlf.txt", "crlf.txt: line 3, field 4 (region, long): 'north' is not a valid long"},
+        {"none.txt", "none.txt: it holds no row"},
+        {"missing.txt",
+         "cannot read --import file '" + (dir / "missing.txt").string() + "': no such file"},
+        {"folder.txt", "folder.txt': is a directory"},
+    };
+    for (const Case& c : cases) {
+        RunResult r = run({program(), "describe", "--import", (dir / c.file).string(), def});
+        EXPECT_EQ(r.exit_code, 1) << c.file;
+        EXPECT_TRUE(r.err.starts_with("fenqar: ")) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
 }
 
 } // namespace

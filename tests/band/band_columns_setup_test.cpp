@@ -1,5 +1,6 @@
 // Bands bound through the report adapter on small definitions: colours, heights, group names,
 // extents and the object list; and the band's pictures and graphs queued in its layout.
+#include "host/ui/scripted_front.h"
 #include "tests/report/structure_support.h"
 
 #include <fstream>
@@ -170,23 +171,33 @@ TEST(BandSetup, NestedReportFlagInReportsThatHoldThem) {
 
 // --- pictures ------------------------------------------------------------------------------
 
-// Picture files in a folder of the application's folder and in a folder elsewhere.
+// The smallest bitmap file: a 1 x 1 picture with a core header.
+const std::string tiny_bmp = std::string("BM\x1e\0\0\0\0\0\0\0\x1a\0\0\0\x0c\0\0\0", 18) +
+                             std::string("\x01\0\x01\0\x01\0\x18\0\0\0\xff\0", 12);
+
+// Picture files in a folder beside the report's definition, in the working directory and in a
+// folder elsewhere.
 struct PictureFiles {
     PictureFiles() {
-        n_fenqar_helper api;
-        app = api.of_getapppath();
         sub = "layout_pictures_" + std::to_string(::getpid());
-        fs::create_directories(app + sub);
+        fs::create_directories(definitions / sub);
         for (const char* f : {"x.bmp", "101.bmp", "102.bmp", "103.bmp"})
-            std::ofstream(app + sub + "/" + f) << "BM";
-        std::ofstream(elsewhere / "x.bmp") << "BM";
+            std::ofstream(definitions / sub / f, std::ios::binary) << tiny_bmp;
+        std::ofstream(definitions / sub / "text.bmp") << "BM, but no picture";
+        fs::create_directories(definitions / sub / "folder.bmp");
+        fs::create_directories(sub);
+        std::ofstream(fs::path(sub) / "here.bmp", std::ios::binary) << tiny_bmp;
+        std::ofstream(elsewhere / "x.bmp", std::ios::binary) << tiny_bmp;
     }
     ~PictureFiles() {
         std::error_code ec;
-        fs::remove_all(app + sub, ec);
+        fs::remove_all(sub, ec);
     }
-    std::string app, sub;
-    test::TempDir elsewhere;
+    std::string beside(const std::string& name) const {
+        return (definitions / sub / name).string();
+    }
+    std::string sub;
+    test::TempDir definitions, elsewhere;
 };
 
 std::string backslashed(std::string s) {
@@ -204,7 +215,9 @@ std::string picture_report(const std::string& sub) {
 }
 
 struct PictureBench {
-    explicit PictureBench(const std::string& sub) : m(picture_report(sub)) {
+    explicit PictureBench(const PictureFiles& files) : m(picture_report(files.sub)) {
+        m.report->set_definition_folder(files.definitions.path().string());
+        previous = host::ui::install_front(std::unique_ptr<host::ui::Front>(front));
         band.of_setrequestor(&m.adapter, "detail");
         band.inv_layout = &layout;
         for (long x : {100L, 400L, 900L})
@@ -225,6 +238,9 @@ struct PictureBench {
         band.of_addobject(std::move(o));
         return *band.inv_objects.back();
     }
+    ~PictureBench() { host::ui::install_front(std::move(previous)); }
+    host::ui::ScriptedFront* front = new host::ui::ScriptedFront;
+    std::unique_ptr<host::ui::Front> previous;
     test::Model m;
     n_fenqar_layout layout;
     n_fenqar_band band;
@@ -232,7 +248,7 @@ struct PictureBench {
 
 TEST(BandPictures, OffsetsFromTheFirstCell) {
     PictureFiles files;
-    PictureBench b(files.sub);
+    PictureBench b(files);
     n_fenqar_object& inside = b.picture("bitmap");
     n_fenqar_object& left = b.picture("graph");
     left.x1 = 390, left.startcol = 2; // 10 units left of its column
@@ -248,29 +264,45 @@ TEST(BandPictures, OffsetsFromTheFirstCell) {
 
 TEST(BandPictures, NamesAsPathsOfThisHost) {
     PictureFiles files;
-    const std::string in_app = files.app + files.sub + "/x.bmp";
+    const std::string beside = files.beside("x.bmp");
     const std::string absolute = (files.elsewhere / "x.bmp").string();
     struct Case {
         std::string name;
-        std::string queued; // "" when nothing is queued
+        std::string queued;  // "" when nothing is queued
+        std::string warning; // the one warning about the name, "" for none
     } cases[] = {
-        {files.sub + "\\x.bmp", in_app},
-        {files.sub + "/x.bmp", in_app},
-        {backslashed(absolute), absolute},
-        {"\\\\server\\share\\x.bmp", ""},
-        {"C:\\x.bmp", ""},
-        {" " + files.sub + "\\x.bmp", ""}, // not trimmed: no such file
-        {files.sub + "\\nothere.bmp", ""},
-        {"", ""}, // the application folder itself is no file
+        {files.sub + "\\x.bmp", beside, ""},
+        {files.sub + "/x.bmp", beside, ""},
+        // Not beside the definition: the working directory's.
+        {files.sub + "\\here.bmp", files.sub + "/here.bmp", ""},
+        {backslashed(absolute), absolute, ""},
+        {"\\\\server\\share\\x.bmp", "", "picture '//server/share/x.bmp': no such file"},
+        {"C:\\x.bmp", "", "picture 'C:/x.bmp': no such file"},
+        // Not trimmed: no such file.
+        {" " + files.sub + "\\x.bmp", "",
+         "picture '" + (files.definitions.path() / (" " + files.sub + "/x.bmp")).string() +
+             "': no such file"},
+        {files.sub + "\\nothere.bmp", "",
+         "picture '" + files.beside("nothere.bmp") + "': no such file"},
+        {files.sub + "\\text.bmp", "",
+         "picture '" + files.beside("text.bmp") + "': not a picture (PNG, JPEG, GIF or BMP)"},
+        {files.sub + "\\folder.bmp", "",
+         "picture '" + files.beside("folder.bmp") + "': is a directory"},
+        {"", "", ""}, // no name, no file
     };
     for (const Case& c : cases) {
-        PictureBench b(files.sub);
+        PictureBench b(files);
         n_fenqar_object& o = b.picture("bitmap");
         o.picturename = c.name;
         b.band.of_calcpictureoffset();
         b.band.of_writepicture(&o, 1, 0);
+        // Asked again (a second row), the name gives no second warning.
+        b.band.of_writepicture(&o, 2, 0);
+        EXPECT_EQ(b.front->warnings(), c.warning.empty() ? std::vector<std::string>{}
+                                                         : std::vector{c.warning + "; left out"})
+            << c.name;
         const auto& queued = b.layout.of_getpictures();
-        ASSERT_EQ(queued.size(), c.queued.empty() ? 0u : 1u) << c.name;
+        ASSERT_EQ(queued.size(), c.queued.empty() ? 0u : 2u) << c.name;
         if (queued.empty()) continue;
         EXPECT_EQ(queued[0].filename, c.queued) << c.name;
         EXPECT_EQ(queued[0].row, 2); // sheet row 0 + start row 2, counted from 1
@@ -284,19 +316,19 @@ TEST(BandPictures, NamesAsPathsOfThisHost) {
 
 TEST(BandPictures, ColumnPictureNamesItsFilePerRow) {
     PictureFiles files;
-    PictureBench b(files.sub);
+    PictureBench b(files);
     n_fenqar_object& o = b.picture("column");
     for (long row = 1; row <= 3; ++row)
         b.band.of_writepicture(&o, row, 10 + row);
     // Row 2 names a missing file, row 3 none at all.
     ASSERT_EQ(b.layout.of_getpictures().size(), 1u);
-    EXPECT_EQ(b.layout.of_getpictures()[0].filename, files.app + files.sub + "/101.bmp");
+    EXPECT_EQ(b.layout.of_getpictures()[0].filename, files.beside("101.bmp"));
     EXPECT_EQ(b.layout.of_getpictures()[0].row, 13);
 }
 
 TEST(BandPictures, ComputePictureEvaluatesItsExpressionPerRow) {
     PictureFiles files;
-    PictureBench b(files.sub);
+    PictureBench b(files);
     n_fenqar_object& o = b.picture("compute", "pic_c");
     o.pictureexp = "(\"" + files.sub + "\\\" + string(id) + \".bmp\")";
     for (long row = 1; row <= 3; ++row)
@@ -304,15 +336,14 @@ TEST(BandPictures, ComputePictureEvaluatesItsExpressionPerRow) {
     const auto& queued = b.layout.of_getpictures();
     ASSERT_EQ(queued.size(), 3u);
     for (size_t i = 0; i < 3; ++i) {
-        EXPECT_EQ(queued[i].filename,
-                  files.app + files.sub + "/" + std::to_string(101 + i) + ".bmp");
+        EXPECT_EQ(queued[i].filename, files.beside(std::to_string(101 + i) + ".bmp"));
         EXPECT_EQ(queued[i].row, static_cast<long>(i) + 2);
     }
 }
 
 TEST(BandPictures, GraphsAreQueuedWithoutAFile) {
     PictureFiles files;
-    PictureBench b(files.sub);
+    PictureBench b(files);
     n_fenqar_object& g = b.picture("graph", "gr_1");
     b.band.of_calcpictureoffset();
     b.band.of_writepicture(&g, 1, 4);

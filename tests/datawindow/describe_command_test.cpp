@@ -20,9 +20,11 @@ TEST(DatawindowDescribeCommand, PrintsOneAnswerPerRequest) {
                   "DataWindow.Processing", "datawindow.bands", "nosuch.x", "emp_name.Tag",
                   "region.Band dept_id.Band"});
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(r.out,
-              "0\nheader\theader.1\theader.2\tdetail\ttrailer.2\ttrailer.1\tsummary\tfooter\n"
-              "!\n?\nheader.1\nheader.2\n");
+    // Tabs and line breaks inside an answer are escaped: one answer, one line.
+    EXPECT_EQ(
+        r.out,
+        "0\nheader\\theader.1\\theader.2\\tdetail\\ttrailer.2\\ttrailer.1\\tsummary\\tfooter\n"
+        "!\n?\nheader.1\\nheader.2\n");
 }
 
 TEST(DatawindowDescribeCommand, ReportsFaultsWithTheirPosition) {
@@ -116,7 +118,10 @@ TEST(DatawindowDescribeCommand, RetrievesTheExamplesFromTheirDatabase) {
     // An argument of the wrong type, --arg without --db, a database that does not open.
     r = run({fenqar, "describe", "--db", db, "--arg", "x", example("d_sales_crosstab.srd")});
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_NE(r.err.find("argument 1 ('x') is no number"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("d_sales_crosstab.srd: retrieval argument 1 (al_year) takes a number, "
+                         "not 'x'"),
+              std::string::npos)
+        << r.err;
     r = run({fenqar, "describe", "--arg", "1", example("d_sales_crosstab.srd")});
     EXPECT_EQ(r.exit_code, 2);
     r = run({fenqar, "describe", "--db", (dir / "none.db").string(), fixture("d_group.srd")});

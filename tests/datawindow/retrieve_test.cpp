@@ -282,9 +282,12 @@ TEST_F(Retrieve, CompositeOfThreeReports) {
     DataWindowChild* of_dept = nullptr;
     ASSERT_EQ(ds->get_child("dw_of_dept", of_dept), 1);
     EXPECT_EQ(of_dept->describe("DataWindow.Data"), "11\tBob\n13\tDee");
-    // A report that holds reports of its own is no child; its instance still is there.
+    // A report that holds reports of its own is a child too, with its rows and its own nested
+    // reports; it is the instance of the composite's one row.
     DataWindowChild* nested = nullptr;
-    EXPECT_EQ(ds->get_child("dw_nested", nested), -1);
+    ASSERT_EQ(ds->get_child("dw_nested", nested), 1);
+    EXPECT_EQ(nested->row_count(), 3);
+    EXPECT_EQ(nested->nested_object("dw_1", 2).describe("DataWindow.Data"), "11\tBob\n13\tDee");
     DwObject n = ds->nested_object("dw_nested", 1);
     ASSERT_TRUE(n.valid());
     EXPECT_EQ(n.row_count(), 3);

@@ -110,6 +110,22 @@ TEST_F(Export, ThreeReportsTheSecondRefused) {
     EXPECT_EQ(main.of_getsheetnames(), (std::vector<std::string>{"First", "Second", "Third"}));
 }
 
+TEST_F(Export, ReportsOfWhichNoneGivesASheetKeepTheFile) {
+    // Label (2) and rich-text (7) reports are refused at binding: no sheet, so no save.
+    auto label = make_report("2"), rich = make_report("7");
+    SheetReceiver receiver;
+    main.of_seteventobject(&receiver);
+    const fs::path file = dir / "keep.xlsx";
+    std::ofstream(file) << "PRECIOUS";
+    script->answer(1);
+    EXPECT_EQ(main.of_mirvolt({label.get(), rich.get()}, file.string()), -1);
+    EXPECT_TRUE(receiver.positions.empty());
+    EXPECT_EQ(script->boxes().size(), 1u); // the overwrite question only
+    EXPECT_EQ(contents(file), "PRECIOUS");
+    EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"keep.xlsx"}));
+    EXPECT_EQ(script->pointers().back(), host::ui::Pointer::Arrow);
+}
+
 TEST_F(Export, FormsNameTheirSheets) {
     auto a = make_report(), b = make_report(), c = make_report();
     const fs::path one = test::written_path("one.xlsx"), three = test::written_path("three.xlsx");

@@ -131,7 +131,7 @@ TEST_F(NestedSetUp, ParentWithoutRows) {
     EXPECT_TRUE(p.of_getnestreports().empty());
 }
 
-TEST_F(NestedSetUp, ChildReportsOfACompositeAndDefinitionsWithoutArguments) {
+TEST_F(NestedSetUp, ChildReportsOfAComposite) {
     write("d_comp", R"srd(release 9;
 datawindow(units=0 processing=5 )
 detail(height=800 )
@@ -146,21 +146,19 @@ report(band=detail dataobject="d_dept_free" x="9" y="400" height="320" width="10
     ASSERT_TRUE(all.inv_report);
     EXPECT_TRUE(all.inv_report->of_isdatawindowchild());
     EXPECT_EQ(all.inv_report->of_rowcount(), 5);
-    ASSERT_EQ(p.of_getchildreports().size(), 1u);
-
-    // A report holding reports of its own is no child: its definition declares no arguments,
-    // so it is retrieved as it stands.
+    // A report holding reports of its own is a child as well, with the composite's rows.
     ASSERT_NE(model_object("dw_depts"), nullptr);
     n_fenqar_object& depts = *model_object("dw_depts");
     ASSERT_TRUE(depts.inv_report);
-    EXPECT_FALSE(depts.inv_report->of_isdatawindowchild());
+    EXPECT_TRUE(depts.inv_report->of_isdatawindowchild());
     EXPECT_EQ(depts.inv_report->of_rowcount(), 3);
-    EXPECT_EQ(p.of_getnestreports().size(), 1u);
+    EXPECT_EQ(p.of_getchildreports().size(), 2u);
+    EXPECT_TRUE(p.of_getnestreports().empty());
     // Its own nested reports were set up on its adapter, from its rows.
     const auto& inner = depts.inv_report->of_getnestreports();
     ASSERT_EQ(inner.size(), 2u);
     EXPECT_EQ(names(*inner[0]->inv_report), "Ann Cy ");
-    // Refreshed by retrieval, it keeps its rows.
+    // A child report is never refilled.
     p.of_updatereport(2, "dw_depts", depts.inv_report.get());
     EXPECT_EQ(depts.inv_report->of_rowcount(), 3);
     // A child report is never refilled.

@@ -85,24 +85,39 @@ void run_in_window(std::unique_ptr<ui::Front> front, ui::Window& window,
 
 TEST(UiTerminal, MessageBoxesArePrintedAndQuestionsFollowThePolicy) {
     Pipe in, out;
+    const std::string printed = "warning\nThe file a.xlsx already exists,\nOverwrite?\n";
+    const std::string note = "prog: no terminal: answered No\n";
     struct Case {
         bool assume_yes;
         ui::Button buttons;
         int expected;
-        const char* shown;
+        std::string shown; // what follows the printed box
+        bool box_printed = true;
     } cases[] = {
-        {false, ui::Button::YesNo, 2, "No\n"},        {true, ui::Button::YesNo, 1, "Yes\n"},
-        {false, ui::Button::OKCancel, 2, "Cancel\n"}, {true, ui::Button::OKCancel, 1, "OK\n"},
-        {false, ui::Button::YesNoCancel, 2, "No\n"},  {false, ui::Button::OK, 1, ""},
+        {false, ui::Button::YesNo, 2, "No\n" + note},
+        {true, ui::Button::YesNo, 1, "", false}, // answered by the command line: not printed
+        {false, ui::Button::OKCancel, 2, "Cancel\n" + note},
+        {true, ui::Button::OKCancel, 1, "", false},
+        {false, ui::Button::YesNoCancel, 2, "No\n" + note},
+        {false, ui::Button::OK, 1, ""},
+        {true, ui::Button::OK, 1, ""}, // a message is no question: always printed
     };
     for (const Case& c : cases) {
-        ui::TerminalFront front(ui::TerminalOptions{c.assume_yes, in.fds[0], out.fds[1]});
+        ui::TerminalOptions options{c.assume_yes, in.fds[0], out.fds[1]};
+        options.prefix = "prog: ";
+        options.refused_note = "no terminal: answered No";
+        ui::TerminalFront front(options);
         ui::MessageBoxRequest box{"warning", "The file a.xlsx already exists,\r\nOverwrite?",
                                   ui::Icon::Question, c.buttons, 2};
         EXPECT_EQ(front.message_box(box), c.expected);
-        EXPECT_EQ(drain(out.fds[0]),
-                  std::string("warning\nThe file a.xlsx already exists,\nOverwrite?\n") + c.shown);
+        EXPECT_EQ(drain(out.fds[0]), (c.box_printed ? printed : "") + c.shown);
     }
+    // Warnings carry the prefix.
+    ui::TerminalOptions options{false, in.fds[0], out.fds[1]};
+    options.prefix = "prog: ";
+    ui::TerminalFront front(options);
+    front.warning("picture 'x.png': no such file");
+    EXPECT_EQ(drain(out.fds[0]), "prog: warning: picture 'x.png': no such file\n");
     EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::AbortRetryIgnore, false), 1);
     EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::RetryCancel, true), 1);
     EXPECT_EQ(ui::TerminalFront::policy_answer(ui::Button::RetryCancel, false), 2);
@@ -224,7 +239,10 @@ TEST(UiTerminal, QuestionsNeedBothTerminals) {
     ui::TerminalFront front(ui::TerminalOptions{true, in.fds[0], slave});
     ui::MessageBoxRequest box{"warning", "Overwrite?", ui::Icon::Question, ui::Button::YesNo, 2};
     EXPECT_EQ(front.message_box(box), 1);
-    EXPECT_NE(drain(master).find("Yes"), std::string::npos);
+    EXPECT_EQ(drain(master), ""); // the command line answered it
+    ui::TerminalFront refusing(ui::TerminalOptions{false, in.fds[0], slave});
+    EXPECT_EQ(refusing.message_box(box), 2);
+    EXPECT_NE(drain(master).find("Overwrite?"), std::string::npos);
     close(master);
     close(slave);
 }
