@@ -34,6 +34,9 @@ struct column_row {
     long x1 = 0;
     long x2 = 0;
     long MaxTextWidth = 0;
+    // Pixels the spreadsheet keeps around the text of a cell that ends in this column; the
+    // width writer adds them, the report's geometry never holds them.
+    long Padding = 0;
 };
 
 class n_fenqar_layout {
@@ -96,6 +99,8 @@ public:
     long of_getcolumn_x2(long ai_col) const;
     long of_getcolumn_width(int ai_col) const;
     void of_updatecolumn_textwidth(int ai_col, long ai_textwidth);
+    void of_updatecolumn_padding(int ai_col, long ai_pixels);
+    long of_getcolumn_padding(int ai_col) const;
     void of_updatecolumninfo();
     void of_write_columninfo(n_fenqar_helper& anv_winapi, uint32_t al_hsheet);
 

@@ -28,7 +28,8 @@ A description holds a list "sheets", each with any of these keys (a key left out
                    widths, lie within the column tolerance (30 units, with one pixel per column
                    for the rounding of widths) of the object's own edges; the grid starts at
                    "left", the report's leftmost object edge (by default the leftmost object
-                   listed)
+                   listed); a column may be wider than the report's by the padding the
+                   spreadsheet keeps around the text of the cells ending in it
   "merges"         the number of merged ranges
   "freeze", "print_title_rows", "row_breaks", "gridlines", "show_zeros"   as the reader gives
   "titles_after"   v: the title rows end with the band that shows v: they are repeated on every
@@ -149,13 +150,16 @@ def units_to_pbu(v, units):
     return px * 32 / 7.0
 
 
+PADDING = 9  # the most pixels a sheet column adds to the report's for the cells ending in it
+
+
 def col_pixels(sheet, col):
-    """The exporter's pixel width of a sheet column, from the width the file holds: it writes
-    32 x (pixels + 4) 256ths of a character, which the file keeps to whole 7-pixel digits."""
+    """The pixel width of a sheet column, from the width the file holds in characters of a
+    7-pixel digit: the report's width plus the padding of the cells that end in it."""
     w = sheet["col_widths"].get(str(col))
     if w is None:
         return None
-    return w * 8 - 4
+    return w * 7
 
 
 def check_geometry(sheet, geo, fail):
@@ -177,9 +181,13 @@ def check_geometry(sheet, geo, fail):
         right = first_x + sum(widths) * 32 / 7.0
         want_l = units_to_pbu(o["x"], units)
         want_r = units_to_pbu(o["x"] + o["width"], units)
+        # One pixel per column for the rounding of widths; the padding only ever widens.
         slack_l = COLSPACE + (c1 - 1) * 32 / 7.0
         slack_r = COLSPACE + c2 * 32 / 7.0
-        if abs(left - want_l) > slack_l or abs(right - want_r) > slack_r:
+        pad_l = (c1 - 1) * PADDING * 32 / 7.0
+        pad_r = c2 * PADDING * 32 / 7.0
+        if not (-slack_l <= left - want_l <= slack_l + pad_l and
+                -slack_r <= right - want_r <= slack_r + pad_r):
             fail("geometry: %s spans %.0f..%.0f units, the report puts it at %.0f..%.0f"
                  % (show(o["value"]), left, right, want_l, want_r))
 
