@@ -5,6 +5,10 @@ report shows (tests/e2e/expected/*.json), and compares an .xlsx with the .xls of
     check_workbook.py EXPECTED.json WORKBOOK            the description
     check_workbook.py --same WORKBOOK.xlsx WORKBOOK.xls  both formats read back alike
     check_workbook.py --pdf-pages WORKBOOK               prints the page count of its PDF
+    check_workbook.py --pdf-words WORKBOOK...            prints, as JSON by workbook, the text
+                       of its PDF as `pdftotext -layout` gives it and its words with their boxes
+                       in points: {"text": str, "words": [[word, x_min, y_min, x_max, y_max,
+                       page from 1], ...]}
 
 Prints one line per difference and exits 1 when there is any.
 
@@ -390,11 +394,44 @@ def pdf_pages(workbook):
         return len(re.findall(rb"/Type\s*/Page(?![s\w])", data))
 
 
+def pdf_words(workbooks):
+    import html
+    out = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(tmp, "p"),
+                        "--headless", "--norestore", "--convert-to", "pdf", "--outdir", tmp]
+                       + workbooks, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
+                       check=False)
+        for workbook in workbooks:
+            pdf = os.path.join(tmp, os.path.splitext(os.path.basename(workbook))[0] + ".pdf")
+            if not os.path.exists(pdf):
+                out[workbook] = None
+                continue
+            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE,
+                                  check=False).stdout.decode("utf-8", "replace")
+            boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], stdout=subprocess.PIPE,
+                                   check=False).stdout.decode("utf-8", "replace")
+            words, page = [], 0
+            for line in boxes.splitlines():
+                if "<page " in line:
+                    page += 1
+                m = re.search(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                              r'yMax="([\d.]+)">(.*)</word>', line)
+                if m:
+                    words.append([html.unescape(m.group(5))] +
+                                 [float(m.group(i)) for i in range(1, 5)] + [page])
+            out[workbook] = {"text": text, "words": words}
+    return out
+
+
 def main():
     problems = []
     fail = problems.append
     if sys.argv[1] == "--same":
         check_same(sys.argv[2], sys.argv[3], fail)
+    elif sys.argv[1] == "--pdf-words":
+        print(json.dumps(pdf_words(sys.argv[2:]), ensure_ascii=False))
+        return 0
     elif sys.argv[1] == "--pdf-pages":
         print(pdf_pages(sys.argv[2]))
         return 0
