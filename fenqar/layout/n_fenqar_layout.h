@@ -39,6 +39,15 @@ struct column_row {
     long Padding = 0;
 };
 
+// A side a line has set on a cell of the sheet, on a running row: a cell's captured format,
+// applied to the cell later, keeps it.
+struct drawn_border {
+    uint32_t cell = 0;
+    long row = 0;
+    int16_t side = 0, style = 0;
+    int32_t colour = 0;
+};
+
 class n_fenqar_layout {
 public:
     static constexpr int32_t logpixelsx = 88, logpixelsy = 90;
@@ -65,6 +74,8 @@ public:
     long il_last_x2 = 0;
     int ii_logpixelsx = 0;
     int ii_logpixelsy = 0;
+    // The sides lines have set on rows the sheet output may still write cells into.
+    std::vector<drawn_border> ids_drawnborders;
 
     // --- accessors, counters, page breaks ---------------------------------------------------
     int of_columncount() const { return static_cast<int>(ids_columns.size()); }
