@@ -2,6 +2,7 @@
 // alignment, wrapping, number format and the object's box or underline.
 #include "fenqar/band/band_cell_rows.h"
 #include "fenqar/band/n_fenqar_band.h"
+#include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
@@ -43,6 +44,20 @@ std::optional<int32_t> dynamic_colour(h& api, const std::string& value) {
     return api.of_getcolor(static_cast<int32_t>(whole_number(value)));
 }
 
+// A captured format replaces the whole cell: the sides the lines gave the captured cell go,
+// and the sides lines have drawn on this one come back. The object's own box or underline
+// stays the format's, as it was drawn over the lines.
+void keep_line_sides(h& api, const n_fenqar_layout* layout, const n_fenqar_object& o,
+                     uint32_t pcell, bool box, bool underline) {
+    auto own = [&](int side) { return box || (underline && side == h::border_bottom); };
+    for (int side = h::border_left; side <= h::border_bottom; ++side)
+        if ((o.xflinesides & (1 << side)) != 0 && !own(side))
+            api.setborder(pcell, static_cast<int16_t>(side), h::borderstyle_none, 0);
+    if (layout == nullptr) return;
+    for (const drawn_border& d : layout->ids_drawnborders)
+        if (d.cell == pcell && !own(d.side)) api.setborder(pcell, d.side, d.style, d.colour);
+}
+
 bool flag_on(const std::string& value) {
     return value == "1" || value == "yes";
 }
@@ -69,6 +84,7 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
 
     if (o.xfindex != -1) {
         api.setxf(pcell, cell_output::int16(o.xfindex));
+        keep_line_sides(api, inv_layout, o, pcell, box, underline);
         if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
         o.writedformat = true;
         return;

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace fenqar {
 
 class n_fenqar_helper;
+struct drawn_border;
 
 namespace cell_output {
 
@@ -36,8 +38,9 @@ struct LineCells {
 
 // Sets the line's side of every cell it runs along, its band rows below running row al_xlsrow.
 // A bottom side on the running row 0 is the top side of the sheet's first row; the part of a
-// line above the sheet is dropped.
-void draw_line(n_fenqar_helper& api, uint32_t sheet, const LineCells& line, long al_xlsrow);
+// line above the sheet is dropped. Each side set is added to `drawn` when given.
+void draw_line(n_fenqar_helper& api, uint32_t sheet, const LineCells& line, long al_xlsrow,
+               std::vector<drawn_border>* drawn = nullptr);
 
 } // namespace cell_output
 } // namespace fenqar

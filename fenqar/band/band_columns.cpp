@@ -4,6 +4,7 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
+#include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
 
 namespace fenqar {
@@ -274,6 +275,13 @@ void n_fenqar_band::of_updatecolumninfo() {
             if (o.inv_report != nullptr) o.inv_report->of_updatecolumninfo();
             continue;
         }
+        // Every cell that shows a text keeps the spreadsheet's room around it, once, in the
+        // column where it ends.
+        if (inv_api != nullptr && !o.nocontaint && o.objtype != "tempobj" && !o.ispicture &&
+            !o.isgraph && o.endcol >= 1)
+            layout.of_updatecolumn_padding(
+                o.endcol, inv_api->of_getcellpadding(o.fontname, static_cast<int16_t>(o.fontsize),
+                                                     o.fontbold));
         if (o.endcol > o.startcol) continue;
         if (o.nocontaint && o.borderstyle == "0") continue;
         if (o.objtype == "tempobj") continue;

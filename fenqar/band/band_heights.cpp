@@ -102,6 +102,15 @@ void n_fenqar_band::of_refreshrowinfo(long al_row) {
     for (const auto& o : inv_objects)
         if (o->of_updateposition(al_row)) changed = true;
     if (!changed) return;
+    if (!ib_autoheight && ib_rowsbuilt) {
+        // The band grows by what its tallest growing column needs beyond its drawn frame; the
+        // room below it stays as drawn.
+        long growth = 0;
+        for (const auto& o : inv_objects)
+            if (o->autoheight && (o->objtype == "column" || o->objtype == "compute"))
+                growth = std::max(growth, o->y2 - o->original_y2);
+        il_bandheight = il_boundheight + growth;
+    }
     for (const auto& o : inv_objects) {
         o->startrow = 1;
         o->endrow = 1;

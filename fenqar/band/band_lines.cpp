@@ -3,6 +3,8 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_line.h"
 
+#include <algorithm>
+
 namespace fenqar {
 
 namespace {
@@ -50,6 +52,24 @@ void n_fenqar_band::of_addvline(std::unique_ptr<n_fenqar_line> anv_line) {
     inv_vlines.push_back(std::move(anv_line));
 }
 
+void n_fenqar_band::of_vlinerows(n_fenqar_line& anv_line) const {
+    // The rows it runs along for more than half their height: a side starting well below a
+    // row's top still borders that row when the row is taller than its text.
+    const long y1 = std::min(anv_line.y1, anv_line.y2), y2 = std::max(anv_line.y1, anv_line.y2);
+    auto crossed = [&](const ustr_bandrow& r) {
+        return 2 * (std::min(y2, r.y2) - std::max(y1, r.y1)) > r.y2 - r.y1;
+    };
+    const long first = ids_rows.find_first(crossed);
+    if (first >= 1) {
+        anv_line.startrow = static_cast<int>(first);
+        anv_line.endrow = static_cast<int>(ids_rows.find_last(crossed));
+        return;
+    }
+    // Shorter than half of every row it touches: where its ends lie.
+    anv_line.startrow = of_getstartrow(anv_line.y1);
+    anv_line.endrow = of_getendrow(anv_line.y2);
+}
+
 void n_fenqar_band::of_getlinecolrowinfo() {
     if (inv_layout == nullptr) return;
     const n_fenqar_layout& layout = *inv_layout;
@@ -77,8 +97,7 @@ void n_fenqar_band::of_getlinecolrowinfo() {
     };
     for (const auto& line : inv_vlines) {
         if (line->isclone) continue;
-        line->startrow = of_getstartrow(line->y1);
-        line->endrow = of_getendrow(line->y2);
+        of_vlinerows(*line);
         const long x = line->x1;
         // Exact edges before near ones, and a right edge before a left one: a line on the
         // boundary of two columns is the right edge of the left column.

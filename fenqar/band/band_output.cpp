@@ -77,6 +77,12 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
     h& api = *inv_api;
     const long output = ++il_outputcount;
 
+    // What lines drew on rows this output starts below is settled: only the top report's
+    // outputs move on, nested ones write within them.
+    std::vector<drawn_border>* drawn = inv_layout ? &inv_layout->ids_drawnborders : nullptr;
+    if (drawn && !rq.of_ischild())
+        std::erase_if(*drawn, [&](const drawn_border& d) { return d.row <= al_xlsrow; });
+
     if (ib_dynamicrowinfo) of_refreshrowinfo(al_row);
     rq.of_updateexpvalues(al_row);
     of_writerowheight(al_row, al_xlsrow);
@@ -101,7 +107,8 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
             if (l->isclone || (l->isslideup && l->inv_slideupobject)) continue;
             if (!shown(rq, al_row, l->visibleexp)) continue;
             of_writeborder(*l, al_xlsrow);
-            li_max_endrow = std::max(li_max_endrow, al_xlsrow + l->endrow);
+            // A band without rows of its own draws on its neighbours' and takes no row.
+            if (rows > 0) li_max_endrow = std::max(li_max_endrow, al_xlsrow + l->endrow);
         }
     }
 
@@ -204,14 +211,14 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
             if (!shown(rq, al_row, l->visibleexp)) continue;
             cell_output::LineCells c = cells_of(*l);
             c.startrow = c.endrow = li_outrows;
-            cell_output::draw_line(api, il_hsheet, c, al_xlsrow);
+            cell_output::draw_line(api, il_hsheet, c, al_xlsrow, drawn);
         }
         for (const auto& l : inv_vlines) {
             if (l->isclone || !(l->y2exp_rowheight || l->y2 + 30 >= il_bandheight)) continue;
             if (!shown(rq, al_row, l->visibleexp)) continue;
             cell_output::LineCells c = cells_of(*l);
             c.endrow = li_outrows;
-            cell_output::draw_line(api, il_hsheet, c, al_xlsrow);
+            cell_output::draw_line(api, il_hsheet, c, al_xlsrow, drawn);
         }
     }
     li_outrows = std::max(li_outrows, ib_autoheight ? 0L : rows);
@@ -244,6 +251,11 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
                 varying_line = true;
             if (varying_line) continue;
             o.xfindex = api.getxf(o.writtencell);
+            // The sides lines gave this cell are the lines', not the format's.
+            o.xflinesides = 0;
+            if (drawn)
+                for (const drawn_border& d : *drawn)
+                    if (d.cell == o.writtencell) o.xflinesides |= 1 << d.side;
         }
     }
     ib_firstout = false;

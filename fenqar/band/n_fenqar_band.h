@@ -120,6 +120,7 @@ public:
     int of_getvlinescount() const { return static_cast<int>(inv_vlines.size()); }
     void of_getobjectborderinfo();
     void of_getlinecolrowinfo();
+    void of_vlinerows(n_fenqar_line& anv_line) const;
     void of_setcellborder();
 
     // --- cell output ------------------------------------------------------------------------

@@ -45,7 +45,7 @@ void n_fenqar_layout::sort_columns() {
 
 void n_fenqar_layout::of_registcolumn(long ai_x1) {
     if (find_forward(ids_columns, [&](const column_row& r) { return r.x1 == ai_x1; }) <= 0)
-        ids_columns.push_back(column_row{ai_x1, 0, 0});
+        ids_columns.push_back(column_row{ai_x1, 0, 0, 0});
     sort_columns();
 }
 
@@ -54,7 +54,7 @@ void n_fenqar_layout::of_registobject(long ai_x1, bool ab_x1) {
     long hit = find_forward(
         ids_columns, [&](const column_row& r) { return r.x1 <= ai_x1 + cs && r.x1 >= ai_x1 - cs; });
     if (hit <= 0)
-        ids_columns.push_back(column_row{ai_x1, 0, 0});
+        ids_columns.push_back(column_row{ai_x1, 0, 0, 0});
     else if (ab_x1 && ids_columns[static_cast<size_t>(hit - 1)].x1 > ai_x1)
         ids_columns[static_cast<size_t>(hit - 1)].x1 = ai_x1;
     sort_columns();
@@ -148,6 +148,17 @@ void n_fenqar_layout::of_updatecolumn_textwidth(int ai_col, long ai_textwidth) {
     if (c.MaxTextWidth < ai_textwidth) c.MaxTextWidth = ai_textwidth;
 }
 
+void n_fenqar_layout::of_updatecolumn_padding(int ai_col, long ai_pixels) {
+    if (ai_col < 1 || ai_col > of_columncount()) return;
+    column_row& c = ids_columns[static_cast<size_t>(ai_col - 1)];
+    if (c.Padding < ai_pixels) c.Padding = ai_pixels;
+}
+
+long n_fenqar_layout::of_getcolumn_padding(int ai_col) const {
+    if (ai_col < 1 || ai_col > of_columncount()) return 0;
+    return ids_columns[static_cast<size_t>(ai_col - 1)].Padding;
+}
+
 void n_fenqar_layout::of_updatecolumninfo() {
     const long cs = ii_colspace;
     for (size_t n = 0; n < ids_columns.size(); ++n) {
@@ -165,13 +176,19 @@ void n_fenqar_layout::of_updatecolumninfo() {
 }
 
 void n_fenqar_layout::of_write_columninfo(n_fenqar_helper& anv_winapi, uint32_t al_hsheet) {
+    // The workbook's width unit is a 256th of a character, the widest digit of its default
+    // font: 7 pixels at the screen's 96 dpi.
+    constexpr long character_pixels = 7;
     sort_columns();
     for (size_t n = 0; n < ids_columns.size(); ++n) {
         const long d = ids_columns[n].x2 - ids_columns[n].x1;
         const long p =
             host::ui::UnitsToPixels(static_cast<int>(d), host::ui::ConvertType::XUnitsToPixels);
-        // Held within what the width's 16 bits carry: a very wide column never wraps narrow.
-        const long w = std::clamp(32 * (p + 4), 0L, 65535L);
+        // The column is as wide as the report's box plus what the spreadsheet keeps around a
+        // cell's text, so that what the box holds the cell shows whole. Held within what the
+        // width's 16 bits carry: a very wide column never wraps narrow.
+        const long pixels = std::max(0L, p + ids_columns[n].Padding);
+        const long w = std::min((pixels * 256 + character_pixels / 2) / character_pixels, 65535L);
         anv_winapi.setcolumnwidth(al_hsheet, static_cast<int32_t>(n + 1), static_cast<uint16_t>(w));
     }
 }

@@ -34,6 +34,18 @@ struct column_row {
     long x1 = 0;
     long x2 = 0;
     long MaxTextWidth = 0;
+    // Pixels the spreadsheet keeps around the text of a cell that ends in this column; the
+    // width writer adds them, the report's geometry never holds them.
+    long Padding = 0;
+};
+
+// A side a line has set on a cell of the sheet, on a running row: a cell's captured format,
+// applied to the cell later, keeps it.
+struct drawn_border {
+    uint32_t cell = 0;
+    long row = 0;
+    int16_t side = 0, style = 0;
+    int32_t colour = 0;
 };
 
 class n_fenqar_layout {
@@ -62,6 +74,8 @@ public:
     long il_last_x2 = 0;
     int ii_logpixelsx = 0;
     int ii_logpixelsy = 0;
+    // The sides lines have set on rows the sheet output may still write cells into.
+    std::vector<drawn_border> ids_drawnborders;
 
     // --- accessors, counters, page breaks ---------------------------------------------------
     int of_columncount() const { return static_cast<int>(ids_columns.size()); }
@@ -96,6 +110,8 @@ public:
     long of_getcolumn_x2(long ai_col) const;
     long of_getcolumn_width(int ai_col) const;
     void of_updatecolumn_textwidth(int ai_col, long ai_textwidth);
+    void of_updatecolumn_padding(int ai_col, long ai_pixels);
+    long of_getcolumn_padding(int ai_col) const;
     void of_updatecolumninfo();
     void of_write_columninfo(n_fenqar_helper& anv_winapi, uint32_t al_hsheet);
 

@@ -106,7 +106,8 @@ public:
     std::vector<n_fenqar_object*> inv_slideupobject;
     n_fenqar_object* inv_slideleftobject = nullptr;
     int fontindex = -1;
-    int xfindex = -1; // -1: none cached; 0 is a valid index
+    int xfindex = -1;    // -1: none cached; 0 is a valid index
+    int xflinesides = 0; // the sides (1 << side code) lines had set on the cell xfindex came from
     bool writedformat = false;
     bool priorrowvalue_kept = false; // priorrowvalue holds a value remembered from a row
     long writtenoutput = 0;          // the band output that last placed the object (its count)

@@ -320,12 +320,11 @@ bool n_fenqar_object::of_updateposition(long al_row) {
                     const long span =
                         layout ? layout->of_getcolumn_x2(endcol) - layout->of_getcolumn_x1(startcol)
                                : width;
-                    const long before = height;
                     api.of_calctextrect(s, fontname, static_cast<int16_t>(fontsize), fontbold, span,
                                         height, alignment, autoheight, textwidth, textheight,
                                         spacecharwidth, spacecharheight, wraptext);
-                    if (coltype == "char" && spacecharheight > 0)
-                        wraptext = holds_two_lines(before, spacecharheight);
+                    // Its cell wraps the text the row grew for, whatever the row before held.
+                    wraptext = true;
                 } else {
                     textheight = 0;
                     wraptext = false;

@@ -606,6 +606,16 @@ void n_fenqar_helper::of_calctextrect(const std::string& as_text, const std::str
     releasedc(ll_hwnd, ll_hdc);
 }
 
+long n_fenqar_helper::of_getcellpadding(const std::string& as_fontname, int16_t ai_fontsize,
+                                        bool ab_fontbold) {
+    long width = 0, height = 0, charwidth = 0, charheight = 0;
+    bool wrap = false;
+    of_calctextrect("0", as_fontname, ai_fontsize, ab_fontbold, 30000, 30000, "0", false, width,
+                    height, charwidth, charheight, wrap);
+    const long digit = std::max(1, to_pixels(width, host::ui::ConvertType::XUnitsToPixels));
+    return 2 * ((digit + 3) / 4) + 1;
+}
+
 // --- serial dates and colours -------------------------------------------------------------
 
 namespace {

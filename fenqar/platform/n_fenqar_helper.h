@@ -187,6 +187,9 @@ public:
                          long& ai_textheight, long& ai_spacecharwidth, long& ai_spacecharheight,
                          bool& ab_wraptext);
     const std::vector<ustr_font>& fonts() const { return istr_fonts; }
+    // Pixels a spreadsheet keeps around a cell's text in this font: a quarter of a digit on
+    // either side, rounded up, and the grid line (5 for the 7-pixel digit of a 10-point Arial).
+    long of_getcellpadding(const std::string& as_fontname, int16_t ai_fontsize, bool ab_fontbold);
 
     // --- serial dates and colours -----------------------------------------------------------
     // Days from 1899-12-30 as the spreadsheet counts them (its day 60 is 1900-02-29, so a day

@@ -456,8 +456,11 @@ int n_fenqar_requestor::of_getobjects() {
             of_removereport(object.get());
             continue;
         }
+        // A column that grows with its text takes the height of each row's own text, measured
+        // at the width its cells have on the sheet: its band's rows are rebuilt for every row.
+        const bool grows = object->autoheight && (type == "column" || type == "compute");
         b->of_addobject(std::move(object));
-        if (!grid && (!e2.empty() || !e4.empty())) b->of_setdynamicrowinfo(true);
+        if (!grid && (!e2.empty() || !e4.empty() || grows)) b->of_setdynamicrowinfo(true);
     }
 
     if (il_header_beginy == 60000) il_header_beginy = 0;

@@ -3,6 +3,7 @@
 // workbook.
 #include "host/automation/server.h"
 #include "host/base/file.h"
+#include "host/base/text.h"
 #include "host/workbook/cfb.h"
 #include "host/workbook/xls_records.h"
 
@@ -143,6 +144,16 @@ int32_t twips_pixels(uint32_t twips) {
     return row_pixels(static_cast<double>(twips) / 20.0);
 }
 
+// The widest digit of the file's default font in pixels. The faces a workbook names by
+// default take their design's width, so that pictures land where a reader that has the font
+// (or one of its metrics) puts the cells, whatever stands in for a missing font here.
+double default_digit(const std::string& face, double points) {
+    const double pixels = points * 96.0 / 72.0;
+    if (base::iequal_ascii(face, "calibri")) return pixels * 1038.0 / 2048.0;
+    if (base::iequal_ascii(face, "arial")) return pixels * 1139.0 / 2048.0;
+    return max_digit_width(face, points);
+}
+
 struct SheetAt {
     size_t boundsheet; // record offset of its BOUNDSHEET
     uint32_t bof;      // stream offset of its BOF
@@ -174,7 +185,7 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
             font_seen = true;
             double points = rd16(s, d) / 20.0;
             std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
-            if (!face.empty()) digit = max_digit_width(face, points);
+            if (!face.empty()) digit = default_digit(face, points);
         }
         if (r.id == 0x0085 && r.len >= 8) {                          // BOUNDSHEET
             if (static_cast<unsigned char>(s[d + 5]) != 0) continue; // charts, macros
@@ -306,6 +317,51 @@ std::string bse(const Blip& b) {
     return out;
 }
 
+// Each column's width in pixels, to a fraction, as readers of the file reckon it from its
+// records: a character is the default font's digit in whole twips; a column without a width of
+// its own is DEFCOLWIDTH characters and the room readers add for the default font,
+// 40960 / (height in twips - 15) + 50 256ths of a character.
+std::vector<double> column_widths(const std::string& s, const std::vector<Record>& globals,
+                                  const std::vector<Record>& sheet) {
+    double digit = 7;
+    double font_twips = 200;
+    for (const Record& r : globals) {
+        if (r.id != 0x0031 || r.len < 16) continue; // FONT: the first is the default
+        size_t d = r.at + 4;
+        font_twips = rd16(s, d);
+        std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
+        if (!face.empty()) digit = default_digit(face, font_twips / 20.0);
+        break;
+    }
+    const double digit_twips = std::floor(digit * 15);
+    auto pixels = [&](double w256) { return std::round(w256 * digit_twips / 256.0) / 15.0; };
+    const double extra = 40960.0 / std::max(font_twips - 15.0, 60.0) + 50.0;
+    std::vector<double> widths(256, pixels(8 * 256.0 + extra));
+    for (const Record& q : sheet)
+        if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
+            std::fill(widths.begin(), widths.end(), pixels(rd16(s, q.at + 4) * 256.0 + extra));
+    for (const Record& q : sheet) {
+        if (q.id != 0x007D || q.len < 10) continue; // COLINFO
+        size_t e = q.at + 4;
+        const bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
+        for (size_t c = rd16(s, e); c <= rd16(s, e + 2) && c < widths.size(); ++c)
+            widths[c] = hidden ? 0 : pixels(rd16(s, e + 4));
+    }
+    return widths;
+}
+
+// Cell (from 0) and offset in 1/1024 of its width of a position in pixels along the widths.
+std::pair<uint16_t, uint16_t> column_at(const std::vector<double>& widths, double px) {
+    size_t c = 0;
+    while (c + 1 < widths.size() && (widths[c] <= 0 || px >= widths[c])) {
+        px -= widths[c];
+        ++c;
+    }
+    long frac = widths[c] > 0 ? std::lround(std::max(0.0, px) / widths[c] * 1024) : 0;
+    frac = std::clamp(frac, 0L, 1023L);
+    return {static_cast<uint16_t>(c), static_cast<uint16_t>(frac)};
+}
+
 // Cell (from 0) and offset in 1/1024 of the width (or 1/256 of the height) of a position.
 std::pair<uint16_t, uint16_t> anchor_at(const Axis& axis, double points, int parts) {
     double px = std::max(0.0, points) / 0.75;
@@ -317,7 +373,8 @@ std::pair<uint16_t, uint16_t> anchor_at(const Axis& axis, double points, int par
     return {static_cast<uint16_t>(cell - 1), static_cast<uint16_t>(frac)};
 }
 
-std::string picture_container(const Sheet& sh, const Shape& s, uint32_t spid, uint32_t pib) {
+std::string picture_container(const Sheet& sh, const std::vector<double>& widths, const Shape& s,
+                              uint32_t spid, uint32_t pib) {
     std::string opt;
     auto prop = [&](uint16_t id, uint32_t v) {
         put16(opt, id);
@@ -334,7 +391,12 @@ std::string picture_container(const Sheet& sh, const Shape& s, uint32_t spid, ui
     art(body, 0, 0, 0xF010, 18);
     auto [c1, dx1] = anchor_at(sh.columns, s.left, 1024);
     auto [r1, dy1] = anchor_at(sh.rows, s.top, 256);
-    auto [c2, dx2] = anchor_at(sh.columns, s.left + s.width, 1024);
+    // The extent along the widths the file gives, from the cell the picture starts in, so
+    // that a reader shows it at its own size.
+    double left = static_cast<double>(dx1) / 1024.0 * widths[std::min<size_t>(c1, 255)];
+    for (size_t c = 0; c < c1 && c < widths.size(); ++c)
+        left += widths[c];
+    auto [c2, dx2] = column_at(widths, left + std::max(0.0, s.width) / 0.75);
     auto [r2, dy2] = anchor_at(sh.rows, s.top + s.height, 256);
     put16(body, 0x0002); // moves with its cells, keeps its size
     for (uint16_t v : {c1, dx1, r1, dy1, c2, dx2, r2, dy2})
@@ -502,9 +564,10 @@ bool save_xls(const Book& book, std::string& why) {
                 std::vector<std::string> containers;
                 const uint32_t group_spid = first_spid[index];
                 uint32_t spid = group_spid;
+                const std::vector<double> widths = column_widths(s, globals, recs);
                 for (size_t k2 = 0; k2 < sh->shapes.size(); ++k2)
                     containers.push_back(
-                        picture_container(*sh, sh->shapes[k2], ++spid, pib[index][k2]));
+                        picture_container(*sh, widths, sh->shapes[k2], ++spid, pib[index][k2]));
                 std::string spgr_group;
                 art(spgr_group, 0xF, 0, 0xF004, 40);
                 art(spgr_group, 1, 0, 0xF009, 16);

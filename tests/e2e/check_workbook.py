@@ -5,6 +5,10 @@ report shows (tests/e2e/expected/*.json), and compares an .xlsx with the .xls of
     check_workbook.py EXPECTED.json WORKBOOK            the description
     check_workbook.py --same WORKBOOK.xlsx WORKBOOK.xls  both formats read back alike
     check_workbook.py --pdf-pages WORKBOOK               prints the page count of its PDF
+    check_workbook.py --pdf-words WORKBOOK...            prints, as JSON by workbook, the text
+                       of its PDF as `pdftotext -layout` gives it and its words with their boxes
+                       in points: {"text": str, "words": [[word, x_min, y_min, x_max, y_max,
+                       page from 1], ...]}
 
 Prints one line per difference and exits 1 when there is any.
 
@@ -28,7 +32,8 @@ A description holds a list "sheets", each with any of these keys (a key left out
                    widths, lie within the column tolerance (30 units, with one pixel per column
                    for the rounding of widths) of the object's own edges; the grid starts at
                    "left", the report's leftmost object edge (by default the leftmost object
-                   listed)
+                   listed); a column may be wider than the report's by the padding the
+                   spreadsheet keeps around the text of the cells ending in it
   "merges"         the number of merged ranges
   "freeze", "print_title_rows", "row_breaks", "gridlines", "show_zeros"   as the reader gives
   "titles_after"   v: the title rows end with the band that shows v: they are repeated on every
@@ -149,13 +154,16 @@ def units_to_pbu(v, units):
     return px * 32 / 7.0
 
 
+PADDING = 9  # the most pixels a sheet column adds to the report's for the cells ending in it
+
+
 def col_pixels(sheet, col):
-    """The exporter's pixel width of a sheet column, from the width the file holds: it writes
-    32 x (pixels + 4) 256ths of a character, which the file keeps to whole 7-pixel digits."""
+    """The pixel width of a sheet column, from the width the file holds in characters of a
+    7-pixel digit: the report's width plus the padding of the cells that end in it."""
     w = sheet["col_widths"].get(str(col))
     if w is None:
         return None
-    return w * 8 - 4
+    return w * 7
 
 
 def check_geometry(sheet, geo, fail):
@@ -177,9 +185,13 @@ def check_geometry(sheet, geo, fail):
         right = first_x + sum(widths) * 32 / 7.0
         want_l = units_to_pbu(o["x"], units)
         want_r = units_to_pbu(o["x"] + o["width"], units)
+        # One pixel per column for the rounding of widths; the padding only ever widens.
         slack_l = COLSPACE + (c1 - 1) * 32 / 7.0
         slack_r = COLSPACE + c2 * 32 / 7.0
-        if abs(left - want_l) > slack_l or abs(right - want_r) > slack_r:
+        pad_l = (c1 - 1) * PADDING * 32 / 7.0
+        pad_r = c2 * PADDING * 32 / 7.0
+        if not (-slack_l <= left - want_l <= slack_l + pad_l and
+                -slack_r <= right - want_r <= slack_r + pad_r):
             fail("geometry: %s spans %.0f..%.0f units, the report puts it at %.0f..%.0f"
                  % (show(o["value"]), left, right, want_l, want_r))
 
@@ -382,11 +394,44 @@ def pdf_pages(workbook):
         return len(re.findall(rb"/Type\s*/Page(?![s\w])", data))
 
 
+def pdf_words(workbooks):
+    import html
+    out = {}
+    with tempfile.TemporaryDirectory() as tmp:
+        subprocess.run(["soffice", "-env:UserInstallation=file://" + os.path.join(tmp, "p"),
+                        "--headless", "--norestore", "--convert-to", "pdf", "--outdir", tmp]
+                       + workbooks, stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=600,
+                       check=False)
+        for workbook in workbooks:
+            pdf = os.path.join(tmp, os.path.splitext(os.path.basename(workbook))[0] + ".pdf")
+            if not os.path.exists(pdf):
+                out[workbook] = None
+                continue
+            text = subprocess.run(["pdftotext", "-layout", pdf, "-"], stdout=subprocess.PIPE,
+                                  check=False).stdout.decode("utf-8", "replace")
+            boxes = subprocess.run(["pdftotext", "-bbox", pdf, "-"], stdout=subprocess.PIPE,
+                                   check=False).stdout.decode("utf-8", "replace")
+            words, page = [], 0
+            for line in boxes.splitlines():
+                if "<page " in line:
+                    page += 1
+                m = re.search(r'<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" '
+                              r'yMax="([\d.]+)">(.*)</word>', line)
+                if m:
+                    words.append([html.unescape(m.group(5))] +
+                                 [float(m.group(i)) for i in range(1, 5)] + [page])
+            out[workbook] = {"text": text, "words": words}
+    return out
+
+
 def main():
     problems = []
     fail = problems.append
     if sys.argv[1] == "--same":
         check_same(sys.argv[2], sys.argv[3], fail)
+    elif sys.argv[1] == "--pdf-words":
+        print(json.dumps(pdf_words(sys.argv[2:]), ensure_ascii=False))
+        return 0
     elif sys.argv[1] == "--pdf-pages":
         print(pdf_pages(sys.argv[2]))
         return 0

@@ -38,6 +38,10 @@ TEST_P(LayoutSheet, WidthsAndBreaksAsWritten) {
     for (long x : {0L, 150L, 151L + 500L, 5000L, 20000L})
         layout.of_registcolumn(x);
     layout.of_getcolumninfo();
+    // The cells ending in column 2 keep 5 pixels around their text, in column 3 7 and 6.
+    layout.of_updatecolumn_padding(2, 5);
+    layout.of_updatecolumn_padding(3, 7);
+    layout.of_updatecolumn_padding(3, 6);
     for (long r : {12L, 5L, 0L, 30L, 12L})
         layout.of_addhpagebreak(r);
 
@@ -46,8 +50,9 @@ TEST_P(LayoutSheet, WidthsAndBreaksAsWritten) {
     for (int c = 1; c <= 3; ++c) {
         long pixels = host::ui::UnitsToPixels(static_cast<int>(layout.of_getcolumn_width(c)),
                                               host::ui::ConvertType::XUnitsToPixels);
-        // Written as 32 x (pixels + 4) in 1/256 of a character, held within 16 bits.
-        double expected = std::min(32.0 * static_cast<double>(pixels + 4), 65535.0) / 256.0;
+        // The report's pixels and the cells' padding, in characters of 7 pixels.
+        const long padding[] = {0, 0, 5, 7};
+        double expected = static_cast<double>(pixels + padding[c]) / 7.0;
         double read = sheet["col_widths"][std::to_string(c)].get<double>();
         EXPECT_NEAR(read, expected, 1.0 / 7) << "column " << c;
     }

@@ -116,7 +116,8 @@ TEST(ReportModel, FreeFormFilters) {
     EXPECT_EQ(m.band("header")->of_getbkcolor(), 255);
     EXPECT_EQ(m.adapter.of_getheader_beginy(), 0);
     EXPECT_EQ(m.adapter.of_getheader_beginband(), "header");
-    EXPECT_FALSE(m.band("detail")->ib_dynamicrowinfo);
+    // c_h10auto grows with its text: the detail's rows follow each row's own text.
+    EXPECT_TRUE(m.band("detail")->ib_dynamicrowinfo);
 }
 
 TEST(ReportModel, BandColourTagOfASystemColourAndTheDynamicFlag) {
