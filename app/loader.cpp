@@ -1,5 +1,6 @@
 #include "app/loader.h"
 
+#include "host/base/file.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/sql/database.h"
@@ -7,7 +8,7 @@
 #include "host/datawindow/sql/transaction.h"
 
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <sstream>
 #include <system_error>
 
@@ -24,17 +25,6 @@ namespace {
 
 LoadResult failure(int code, std::string message) {
     return LoadResult{code, std::move(message)};
-}
-
-bool read_text(const fs::path& path, std::string& text) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 // The meaning of ImportString's codes.
@@ -73,6 +63,23 @@ bool retrieves(host::ReportObject& report) {
            given("DataWindow.Table.Procedure");
 }
 
+// A report that nests itself, directly or through others, names the way it comes back.
+LoadResult refuse_self_nesting(const host::ReportObject& report, const fs::path& file) {
+    const auto chain = host::DefinitionLibrary::instance().nesting_cycle(
+        report.definition(), file.stem().string(), file);
+    if (chain.empty()) return {};
+    std::string way = chain.front();
+    for (size_t i = 1; i < chain.size(); ++i)
+        way += " → " + chain[i];
+    int line = 0;
+    for (const host::Declaration& d : report.definition().declarations)
+        if (line == 0 && d.kind() == "report")
+            if (const auto* v = d.find("dataobject"); v && host::iequals(v->text, chain[1]))
+                line = d.pos.line;
+    return failure(1, file.string() + (line > 0 ? ":" + std::to_string(line) : "") +
+                          ": the report nests itself: " + way);
+}
+
 } // namespace
 
 LoadResult connect_database(const std::string& db) {
@@ -102,8 +109,9 @@ LoadResult connect_database(const std::string& db) {
     return {};
 }
 
-LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition,
-                       bool retrieve) {
+namespace {
+
+LoadResult load_steps(host::ReportObject& report, const DefinitionArgs& definition, bool retrieve) {
     const fs::path file{definition.path};
     std::string text, error;
     if (!host::read_definition_file(file, text, error)) return failure(1, error);
@@ -111,6 +119,7 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
     const fs::path folder = file.parent_path();
     host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
     if (report.create(text, &error) != 1) return failure(1, definition.path + ": " + error);
+    if (LoadResult nests = refuse_self_nesting(report, file); !nests.ok()) return nests;
 
     if (retrieve) {
         const auto& defs = report.argument_definitions();
@@ -153,7 +162,11 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
 
     for (const std::string& path : definition.imports) {
         std::string rows;
-        if (!read_text(path, rows)) return failure(1, "cannot open '" + path + "'");
+        const auto status = host::base::read_file(path, rows, host::base::input_limit);
+        if (status == host::base::read_status::not_opened)
+            return failure(1, "cannot open '" + path + "'");
+        if (status != host::base::read_status::ok)
+            return failure(1, "cannot read '" + path + "': it " + host::base::read_reason(status));
         const long n = report.import_string(rows);
         if (n < 0) {
             const long line = n == -4 ? failing_line(text, rows) : 0;
@@ -162,6 +175,18 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
         }
     }
     return {};
+}
+
+} // namespace
+
+LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition,
+                       bool retrieve) {
+    // A definition or rows too large for the memory at hand are a fault like any other.
+    try {
+        return load_steps(report, definition, retrieve);
+    } catch (const std::bad_alloc&) {
+        return failure(1, definition.path + ": not enough memory to load it");
+    }
 }
 
 } // namespace fenqar::app

@@ -177,15 +177,18 @@ bool read_definition_file(const std::filesystem::path& file, std::string& text,
         return false;
     }
     std::string bytes;
-    switch (base::read_file(file.string(), bytes)) {
+    switch (const auto read = base::read_file(file.string(), bytes, base::input_limit)) {
+    case base::read_status::ok:
+        break;
     case base::read_status::not_opened:
         error = "cannot open '" + file.string() + "'";
         return false;
     case base::read_status::not_read:
         error = "cannot read '" + file.string() + "'";
         return false;
-    case base::read_status::ok:
-        break;
+    default:
+        error = "cannot read '" + file.string() + "': it " + base::read_reason(read);
+        return false;
     }
     text = decode_definition(bytes);
     return true;

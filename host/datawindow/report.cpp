@@ -212,7 +212,10 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
 int ReportObject::load_data_object(std::string_view name) {
     data_object_ = std::string(name);
     std::string text, error;
-    if (DefinitionLibrary::instance().load(name, text, error) && create(text) == 1) return 1;
+    const DefinitionLibrary& library = DefinitionLibrary::instance();
+    // A definition that nests itself would be loaded again for each of its own instances.
+    if (library.nesting_cycle(name).empty() && library.load(name, text, error) && create(text) == 1)
+        return 1;
     crosstab_.reset();
     clear_children();
     arguments_.clear();
