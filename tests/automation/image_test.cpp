@@ -30,13 +30,10 @@ TEST(AutomationImage, BmpSizesFromTheirHeaders) {
         uint32_t width, height;
         int expected_height; // 0: refused
     } cases[] = {
-        {10, 20, 20},
-        {10, static_cast<uint32_t>(-20), 20}, // rows stored top down
-        {10, 0x80000000u, 0},                 // -2^31: no size, and no overflow reading it
-        {10, 0x7FFFFFFFu, 0},
-        {0x80000000u, 20, 0},
-        {0, 20, 0},
-        {65535, 65535, 65535},
+        {10, 20, 20},         {10, static_cast<uint32_t>(-20), 20}, // rows stored top down
+        {10, 0x80000000u, 0}, // -2^31: no size, and no overflow reading it
+        {10, 0x7FFFFFFFu, 0}, {0x80000000u, 20, 0},
+        {0, 20, 0},           {65535, 65535, 65535},
         {65536, 20, 0},
     };
     for (const auto& c : cases) {
