@@ -7,6 +7,8 @@
 #include "host/datawindow/sql/statement.h"
 #include "host/datawindow/sql/transaction.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 #include <sstream>
@@ -61,6 +63,19 @@ bool retrieves(host::ReportObject& report) {
     };
     return report.describe("DataWindow.Processing") == "5" || given("DataWindow.Table.Select") ||
            given("DataWindow.Table.Procedure");
+}
+
+// The runtime's texts end at a NUL character, so a field holding one keeps only what comes
+// before it: said once per file, at the first such line.
+void warn_of_nul(const std::string& path, const std::string& rows) {
+    const size_t first = rows.find('\0');
+    if (first == std::string::npos) return;
+    const long line = 1 + static_cast<long>(std::count(rows.begin(), rows.begin() + first, '\n'));
+    const long more = static_cast<long>(std::count(rows.begin() + first + 1, rows.end(), '\0'));
+    std::string message =
+        path + ":" + std::to_string(line) + ": a field holds a NUL character: its value ends there";
+    if (more > 0) message += " (" + std::to_string(more + 1) + " NUL characters in the file)";
+    std::fprintf(stderr, "fenqar: warning: %s\n", message.c_str());
 }
 
 // A report that nests itself, directly or through others, names the way it comes back.
@@ -173,6 +188,7 @@ LoadResult load_steps(host::ReportObject& report, const DefinitionArgs& definiti
             return failure(1, path + (line > 0 ? ": line " + std::to_string(line) : "") + ": " +
                                   import_fault(n));
         }
+        warn_of_nul(path, rows);
     }
     return {};
 }

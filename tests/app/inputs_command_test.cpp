@@ -1,5 +1,6 @@
 // What the command refuses to load, before it touches the output file: a report that nests
-// itself, and definitions or imported rows that are no regular file or too large to read.
+// itself, and definitions or imported rows that are no regular file or too large to read; and
+// what it loads only in part, with a warning.
 #include "tests/support/support.h"
 
 #include <filesystem>
@@ -121,6 +122,31 @@ column(band=detail id=1 x="9" y="8" height="64" width="400" name=c1 )
         EXPECT_NE(r.err.find("cannot read " + c.message), std::string::npos) << r.err;
         EXPECT_EQ(contents(out_), "old");
     }
+}
+
+TEST_F(InputsCommand, ANulCharacterEndsAnImportedValueAndIsSaid) {
+    std::ofstream(dir_ / "d_two.srd") << R"srd(release 9;
+datawindow(units=0 processing=1 )
+detail(height=80 )
+table(column=(type=char(20) name=a dbname="a" ) column=(type=char(20) name=b dbname="b" ) )
+column(band=detail id=1 x="9" y="8" height="64" width="400" name=a )
+column(band=detail id=2 x="420" y="8" height="64" width="400" name=b )
+)srd";
+    const std::string rows = at("rows.txt");
+    std::ofstream(rows, std::ios::binary) << std::string("one\ttwo\r\nab\0cd\tx\0y\r\n", 20);
+    const fs::path book = written_path("nul.xlsx");
+    RunResult r = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_two.srd"),
+                       "--import", rows, "-o", book.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("fenqar: warning: " + rows +
+                         ":2: a field holds a NUL character: its value ends there (2 NUL "
+                         "characters in the file)"),
+              std::string::npos)
+        << r.err;
+    const auto cells = read_workbook(book)["sheets"][0]["cells"];
+    EXPECT_EQ(cells["A1"]["value"], "one");
+    EXPECT_EQ(cells["A2"]["value"], "ab");
+    EXPECT_EQ(cells["B2"]["value"], "x");
 }
 
 } // namespace
