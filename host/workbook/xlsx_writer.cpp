@@ -299,6 +299,10 @@ PackagePatch patches_for(const Workbook& book) {
 } // namespace
 
 bool write_xlsx(const Workbook& book, const std::string& path) {
+    // Cells past the format's last row or column would be lost: such a sheet is not saved, as
+    // an .xls too large for its format is not.
+    for (const auto& s : book.sheets())
+        if (s->beyond_limits()) return false;
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) return false;
     Writer writer(book, wb);
