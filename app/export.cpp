@@ -293,6 +293,7 @@ int export_command(int argc, char** argv) {
             std::fprintf(stderr, "fenqar: %s\n", r.message.c_str());
             return r.code;
         }
+        warn_of_long_texts(*report, d.path);
         reports.push_back(std::move(report));
     }
 

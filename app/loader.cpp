@@ -1,6 +1,7 @@
 #include "app/loader.h"
 
 #include "host/base/file.h"
+#include "host/base/utf8.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/sql/database.h"
@@ -203,6 +204,36 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
     } catch (const std::bad_alloc&) {
         return failure(1, definition.path + ": not enough memory to load it");
     }
+}
+
+void warn_of_long_texts(const host::ReportObject& report, const std::string& path) {
+    constexpr size_t cell_chars = 32767;
+    std::vector<std::pair<int, std::string>> shown; // text columns that column objects show
+    for (const host::Declaration* d : report.objects()) {
+        const host::SyntaxValue* name = d->find("name");
+        if (d->kind() != "column" || name == nullptr) continue;
+        const int column = report.column_number(name->text);
+        if (column > 0 && report.column_type(column) == host::ValueType::string)
+            shown.emplace_back(column, name->text);
+    }
+    long cut = 0, first_row = 0;
+    size_t first_chars = 0;
+    std::string first_column;
+    for (long row = 1; row <= report.row_count() && !shown.empty(); ++row) {
+        for (const auto& [column, name] : shown) {
+            const auto text = report.get_item_string(row, column);
+            if (!text || text->size() <= cell_chars) continue; // bytes bound characters
+            const size_t chars = host::base::utf8::lead_count(*text);
+            if (chars <= cell_chars) continue;
+            if (cut++ == 0) first_row = row, first_chars = chars, first_column = name;
+        }
+    }
+    if (cut == 0) return;
+    std::string message = path + ": row " + std::to_string(first_row) + ", column " + first_column +
+                          ": a text of " + std::to_string(first_chars) +
+                          " characters is cut to 32767, the most a cell holds";
+    if (cut > 1) message += " (" + std::to_string(cut) + " texts in all)";
+    std::fprintf(stderr, "fenqar: warning: %s\n", message.c_str());
 }
 
 } // namespace fenqar::app

@@ -34,6 +34,10 @@ LoadResult connect_database(const std::string& db);
 // Definitions that the report names (nested and drop-down reports) are looked up beside it.
 LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition, bool retrieve);
 
+// Warns once on standard error when shown columns of `report` hold texts over the 32,767
+// characters a sheet cell holds: the workbook keeps only their beginning.
+void warn_of_long_texts(const host::ReportObject& report, const std::string& path);
+
 // The accepted forms of retrieval arguments, for the commands' help.
 extern const char* const argument_forms_help;
 

@@ -149,5 +149,41 @@ column(band=detail id=2 x="420" y="8" height="64" width="400" name=b )
     EXPECT_EQ(cells["B2"]["value"], "x");
 }
 
+TEST_F(InputsCommand, ATextLongerThanACellHoldsIsCutAndSaid) {
+    std::ofstream(dir_ / "d_notes.srd") << R"srd(release 9;
+datawindow(units=0 processing=1 )
+detail(height=80 )
+table(column=(type=char(40000) name=notes dbname="notes" ) column=(type=char(10) name=code dbname="code" ) )
+column(band=detail id=1 x="9" y="8" height="64" width="400" name=notes )
+column(band=detail id=2 x="420" y="8" height="64" width="400" name=code )
+)srd";
+    // A character of three bytes a piece: the limit counts characters.
+    std::string long_text;
+    for (int i = 0; i < 32768; ++i)
+        long_text += "\xE4\xB8\xAD"; // 中
+    const std::string rows = at("rows.txt");
+    std::ofstream(rows, std::ios::binary) << "short\ta\n" << long_text << "\tb\n";
+    const fs::path book = written_path("long_text.xlsx");
+    RunResult r = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_notes.srd"),
+                       "--import", rows, "-o", book.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find("fenqar: warning: " + at("d_notes.srd") +
+                         ": row 2, column notes: a text of 32768 characters is cut to 32767, the "
+                         "most a cell holds\n"),
+              std::string::npos)
+        << r.err;
+    const auto cells = read_workbook(book)["sheets"][0]["cells"];
+    EXPECT_EQ(cells["A1"]["value"], "short");
+    EXPECT_EQ(cells["A2"]["value"], long_text.substr(0, 3 * 32767));
+    EXPECT_EQ(cells["B2"]["value"], "b");
+
+    // Within the limit nothing is said.
+    std::ofstream(rows, std::ios::binary) << long_text.substr(3) << "\tb\n";
+    RunResult fits = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_notes.srd"),
+                          "--import", rows, "-o", (dir_ / "fits.xlsx").string()});
+    ASSERT_EQ(fits.exit_code, 0) << fits.err;
+    EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
+}
+
 } // namespace
 } // namespace fenqar::test
