@@ -46,6 +46,19 @@ protected:
         std::ofstream(dir_ / (name + ".srd")) << text;
     }
 
+    // A report of two text columns, the first as long as any cell may hold, given `rows`.
+    RunResult export_rows(const std::string& rows, const fs::path& book) {
+        std::ofstream(dir_ / "d_two.srd") << R"srd(release 9;
+datawindow(units=0 processing=1 )
+detail(height=80 )
+table(column=(type=char(40000) name=a dbname="a" ) column=(type=char(20) name=b dbname="b" ) )
+column(band=detail id=1 x="9" y="8" height="64" width="400" name=a )
+column(band=detail id=2 x="420" y="8" height="64" width="400" name=b )
+)srd";
+        return run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_two.srd"), "--import",
+                    rows, "-o", book.string()});
+    }
+
     TempDir dir_;
     fs::path out_ = dir_ / "old.xlsx";
 };
@@ -125,18 +138,10 @@ column(band=detail id=1 x="9" y="8" height="64" width="400" name=c1 )
 }
 
 TEST_F(InputsCommand, ANulCharacterEndsAnImportedValueAndIsSaid) {
-    std::ofstream(dir_ / "d_two.srd") << R"srd(release 9;
-datawindow(units=0 processing=1 )
-detail(height=80 )
-table(column=(type=char(20) name=a dbname="a" ) column=(type=char(20) name=b dbname="b" ) )
-column(band=detail id=1 x="9" y="8" height="64" width="400" name=a )
-column(band=detail id=2 x="420" y="8" height="64" width="400" name=b )
-)srd";
     const std::string rows = at("rows.txt");
     std::ofstream(rows, std::ios::binary) << std::string("one\ttwo\r\nab\0cd\tx\0y\r\n", 20);
     const fs::path book = written_path("nul.xlsx");
-    RunResult r = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_two.srd"),
-                       "--import", rows, "-o", book.string()});
+    RunResult r = export_rows(rows, book);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_NE(r.err.find("fenqar: warning: " + rows +
                          ":2: a field holds a NUL character: its value ends there (2 NUL "
@@ -150,13 +155,6 @@ column(band=detail id=2 x="420" y="8" height="64" width="400" name=b )
 }
 
 TEST_F(InputsCommand, ATextLongerThanACellHoldsIsCutAndSaid) {
-    std::ofstream(dir_ / "d_notes.srd") << R"srd(release 9;
-datawindow(units=0 processing=1 )
-detail(height=80 )
-table(column=(type=char(40000) name=notes dbname="notes" ) column=(type=char(10) name=code dbname="code" ) )
-column(band=detail id=1 x="9" y="8" height="64" width="400" name=notes )
-column(band=detail id=2 x="420" y="8" height="64" width="400" name=code )
-)srd";
     // A character of three bytes a piece: the limit counts characters.
     std::string long_text;
     for (int i = 0; i < 32768; ++i)
@@ -164,11 +162,10 @@ column(band=detail id=2 x="420" y="8" height="64" width="400" name=code )
     const std::string rows = at("rows.txt");
     std::ofstream(rows, std::ios::binary) << "short\ta\n" << long_text << "\tb\n";
     const fs::path book = written_path("long_text.xlsx");
-    RunResult r = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_notes.srd"),
-                       "--import", rows, "-o", book.string()});
+    RunResult r = export_rows(rows, book);
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_NE(r.err.find("fenqar: warning: " + at("d_notes.srd") +
-                         ": row 2, column notes: a text of 32768 characters is cut to 32767, the "
+    EXPECT_NE(r.err.find("fenqar: warning: " + at("d_two.srd") +
+                         ": row 2, column a: a text of 32768 characters is cut to 32767, the "
                          "most a cell holds\n"),
               std::string::npos)
         << r.err;
@@ -179,8 +176,7 @@ column(band=detail id=2 x="420" y="8" height="64" width="400" name=code )
 
     // Within the limit nothing is said.
     std::ofstream(rows, std::ios::binary) << long_text.substr(3) << "\tb\n";
-    RunResult fits = run({(bin_dir() / "fenqar").string(), "export", "--yes", at("d_notes.srd"),
-                          "--import", rows, "-o", (dir_ / "fits.xlsx").string()});
+    RunResult fits = export_rows(rows, dir_ / "fits.xlsx");
     ASSERT_EQ(fits.exit_code, 0) << fits.err;
     EXPECT_EQ(fits.err.find("warning"), std::string::npos) << fits.err;
 }
