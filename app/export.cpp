@@ -386,6 +386,7 @@ int export_command(int argc, char** argv) {
             tell(r.message);
             return r.code;
         }
+        warn_of_long_texts(*report, d.path);
         reports.push_back(std::move(report));
     }
     if (database.empty()) tell_without_rows(definitions, reports);

@@ -1,14 +1,17 @@
 #include "app/loader.h"
 
 #include "host/base/file.h"
+#include "host/base/utf8.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/sql/database.h"
 #include "host/datawindow/sql/statement.h"
 #include "host/datawindow/sql/transaction.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <sstream>
 #include <system_error>
 
@@ -25,17 +28,6 @@ namespace {
 
 LoadResult failure(int code, std::string message) {
     return LoadResult{code, std::move(message)};
-}
-
-bool read_text(const fs::path& path, std::string& text) {
-    std::error_code ec;
-    if (fs::is_directory(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    std::ostringstream s;
-    s << in.rdbuf();
-    text = s.str();
-    return !in.bad();
 }
 
 // The meaning of ImportString's codes.
@@ -93,6 +85,36 @@ bool retrieves(host::ReportObject& report) {
            given("DataWindow.Table.Procedure");
 }
 
+// The runtime's texts end at a NUL character, so a field holding one keeps only what comes
+// before it: said once per file, at the first such line.
+void warn_of_nul(const std::string& path, const std::string& rows) {
+    const size_t first = rows.find('\0');
+    if (first == std::string::npos) return;
+    const long line = 1 + static_cast<long>(std::count(rows.begin(), rows.begin() + first, '\n'));
+    const long more = static_cast<long>(std::count(rows.begin() + first + 1, rows.end(), '\0'));
+    std::string message =
+        path + ":" + std::to_string(line) + ": a field holds a NUL character: its value ends there";
+    if (more > 0) message += " (" + std::to_string(more + 1) + " NUL characters in the file)";
+    std::fprintf(stderr, "fenqar: warning: %s\n", message.c_str());
+}
+
+// A report that nests itself, directly or through others, names the way it comes back.
+LoadResult refuse_self_nesting(const host::ReportObject& report, const fs::path& file) {
+    const auto chain = host::DefinitionLibrary::instance().nesting_cycle(
+        report.definition(), file.stem().string(), file);
+    if (chain.empty()) return {};
+    std::string way = chain.front();
+    for (size_t i = 1; i < chain.size(); ++i)
+        way += " → " + chain[i];
+    int line = 0;
+    for (const host::Declaration& d : report.definition().declarations)
+        if (line == 0 && d.kind() == "report")
+            if (const auto* v = d.find("dataobject"); v && host::iequals(v->text, chain[1]))
+                line = d.pos.line;
+    return failure(1, file.string() + (line > 0 ? ":" + std::to_string(line) : "") +
+                          ": the report nests itself: " + way);
+}
+
 } // namespace
 
 bool reads_from_database(host::ReportObject& report) {
@@ -127,8 +149,9 @@ LoadResult connect_database(const std::string& db) {
     return {};
 }
 
-LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition,
-                       bool retrieve) {
+namespace {
+
+LoadResult load_steps(host::ReportObject& report, const DefinitionArgs& definition, bool retrieve) {
     const fs::path file{definition.path};
     std::string text, error;
     if (!host::read_definition_file(file, text, error)) return failure(1, error);
@@ -137,6 +160,7 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
     host::DefinitionLibrary::instance().add_folder(folder.empty() ? "." : folder);
     if (report.create(text, &error) != 1) return failure(1, definition.path + ": " + error);
     report.set_definition_folder(folder.string());
+    if (LoadResult nests = refuse_self_nesting(report, file); !nests.ok()) return nests;
 
     if (retrieve) {
         const auto& defs = report.argument_definitions();
@@ -180,18 +204,65 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
 
     for (const std::string& path : definition.imports) {
         std::string rows;
-        if (!read_text(path, rows)) {
+        const auto status = host::base::read_file(path, rows, host::base::input_limit);
+        if (status == host::base::read_status::not_opened) {
             const std::string why = host::base::open_fault(path);
             return failure(1, "cannot read --import file '" + path +
-                                  "': " + (why.empty() ? "it could not be read" : why));
+                                  "': " + (why.empty() ? "it could not be opened" : why));
         }
+        if (status != host::base::read_status::ok)
+            return failure(1, "cannot read --import file '" + path + "': it " +
+                                  host::base::read_reason(status));
         const long n = report.import_string(rows);
         if (n < 0) {
             const std::string place = n == -4 ? failing_place(text, rows) : "";
             return failure(1, path + ": " + (place.empty() ? import_fault(n) : place));
         }
+        warn_of_nul(path, rows);
     }
     return {};
+}
+
+} // namespace
+
+LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definition,
+                       bool retrieve) {
+    // A definition or rows too large for the memory at hand are a fault like any other.
+    try {
+        return load_steps(report, definition, retrieve);
+    } catch (const std::bad_alloc&) {
+        return failure(1, definition.path + ": not enough memory to load it");
+    }
+}
+
+void warn_of_long_texts(const host::ReportObject& report, const std::string& path) {
+    constexpr size_t cell_chars = 32767;
+    std::vector<std::pair<int, std::string>> shown; // text columns that column objects show
+    for (const host::Declaration* d : report.objects()) {
+        const host::SyntaxValue* name = d->find("name");
+        if (d->kind() != "column" || name == nullptr) continue;
+        const int column = report.column_number(name->text);
+        if (column > 0 && report.column_type(column) == host::ValueType::string)
+            shown.emplace_back(column, name->text);
+    }
+    long cut = 0, first_row = 0;
+    size_t first_chars = 0;
+    std::string first_column;
+    for (long row = 1; row <= report.row_count() && !shown.empty(); ++row) {
+        for (const auto& [column, name] : shown) {
+            const auto text = report.get_item_string(row, column);
+            if (!text || text->size() <= cell_chars) continue; // bytes bound characters
+            const size_t chars = host::base::utf8::lead_count(*text);
+            if (chars <= cell_chars) continue;
+            if (cut++ == 0) first_row = row, first_chars = chars, first_column = name;
+        }
+    }
+    if (cut == 0) return;
+    std::string message = path + ": row " + std::to_string(first_row) + ", column " + first_column +
+                          ": a text of " + std::to_string(first_chars) +
+                          " characters is cut to 32767, the most a cell holds";
+    if (cut > 1) message += " (" + std::to_string(cut) + " texts in all)";
+    std::fprintf(stderr, "fenqar: warning: %s\n", message.c_str());
 }
 
 } // namespace fenqar::app

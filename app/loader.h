@@ -38,6 +38,10 @@ LoadResult load_report(host::ReportObject& report, const DefinitionArgs& definit
 // nested reports).
 bool reads_from_database(host::ReportObject& report);
 
+// Warns once on standard error when shown columns of `report` hold texts over the 32,767
+// characters a sheet cell holds: the workbook keeps only their beginning.
+void warn_of_long_texts(const host::ReportObject& report, const std::string& path);
+
 // The accepted forms of retrieval arguments, for the commands' help.
 extern const char* const argument_forms_help;
 

@@ -3,8 +3,9 @@
 #include "host/automation/server.h"
 #include "host/base/file.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
 namespace fenqar::host::automation::detail {
 
@@ -75,7 +76,10 @@ bool image_from_bytes(std::string data, Image& image, std::string& why) {
             h = static_cast<int>(le16(d, 20));
         } else if (header >= 40 && d.size() >= 26) {
             w = static_cast<int>(static_cast<int32_t>(le32(d, 18)));
-            h = std::abs(static_cast<int>(static_cast<int32_t>(le32(d, 22))));
+            // Negative for rows stored top down; in 64 bits even -2^31 turns positive (and
+            // is refused below as too tall).
+            const int64_t height = static_cast<int32_t>(le32(d, 22));
+            h = static_cast<int>(std::min<int64_t>(height < 0 ? -height : height, 65536));
         }
     } else if (d.size() >= 10 &&
                (d.compare(0, 6, "GIF87a") == 0 || d.compare(0, 6, "GIF89a") == 0)) {

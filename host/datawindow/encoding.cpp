@@ -4,11 +4,13 @@
 #include "host/base/utf8.h"
 #include "host/datawindow/expr/utf8.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <iconv.h>
+#include <optional>
 #include <vector>
 
 namespace fenqar::host {
@@ -53,6 +55,21 @@ int hex_digit(char c) {
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
     if (c >= 'A' && c <= 'F') return c - 'A' + 10;
     return -1;
+}
+
+// UTF-16 written without its mark, and which order: a definition is mostly ASCII, so nearly
+// every second byte is NUL, and the bytes between them almost never are.
+std::optional<bool> utf16_big_endian(std::string_view b) {
+    const std::size_t pairs = std::min<std::size_t>(b.size() / 2, 4096);
+    if (pairs < 2) return std::nullopt;
+    std::size_t first = 0, second = 0;
+    for (std::size_t i = 0; i < pairs; ++i) {
+        first += b[2 * i] == '\0';
+        second += b[2 * i + 1] == '\0';
+    }
+    if (2 * second >= pairs && 4 * first <= second) return false;
+    if (2 * first >= pairs && 4 * second <= first) return true;
+    return std::nullopt;
 }
 
 } // namespace
@@ -157,6 +174,8 @@ std::string decode_definition(std::string_view b) {
         text = from_utf16(b.substr(2), false);
     } else if (b.starts_with("\xFE\xFF")) {
         text = from_utf16(b.substr(2), true);
+    } else if (const auto big_endian = utf16_big_endian(b)) {
+        text = from_utf16(b, *big_endian);
     } else if (is_valid_utf8(b)) {
         text = std::string(b);
     } else {
@@ -177,15 +196,18 @@ bool read_definition_file(const std::filesystem::path& file, std::string& text,
         return false;
     }
     std::string bytes;
-    switch (base::read_file(file.string(), bytes)) {
+    switch (const auto read = base::read_file(file.string(), bytes, base::input_limit)) {
+    case base::read_status::ok:
+        break;
     case base::read_status::not_opened:
         error = "cannot open '" + file.string() + "': " + base::open_fault(file.string());
         return false;
     case base::read_status::not_read:
         error = "cannot read '" + file.string() + "'";
         return false;
-    case base::read_status::ok:
-        break;
+    default:
+        error = "cannot read '" + file.string() + "': it " + base::read_reason(read);
+        return false;
     }
     text = decode_definition(bytes);
     return true;

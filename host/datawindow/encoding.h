@@ -1,6 +1,7 @@
 // Definition files come in the encodings the report painter exports: UTF-8 with or without a
-// byte-order mark, UTF-16LE with a mark, and 8-bit text whose non-ASCII characters are
-// written as $$HEX<n>$$...$$ENDHEX$$ escapes. Inside, everything is UTF-8.
+// byte-order mark, UTF-16LE with a mark (or, saved by other tools, without one), and 8-bit text
+// whose non-ASCII characters are written as $$HEX<n>$$...$$ENDHEX$$ escapes. Inside, everything is
+// UTF-8.
 #pragma once
 
 #include <filesystem>
@@ -10,7 +11,8 @@
 namespace fenqar::host {
 
 // Converts the bytes of a definition file to UTF-8 text: byte-order marks are honoured and
-// dropped, $$HEX escapes decoded, and 8-bit bytes that are not valid UTF-8 are read in the
+// dropped, UTF-16 without a mark is told by its NUL bytes in every second place, $$HEX
+// escapes decoded, and 8-bit bytes that are not valid UTF-8 are read in the
 // system code page. Malformed input turns into U+FFFD, never into a failure.
 std::string decode_definition(std::string_view bytes);
 

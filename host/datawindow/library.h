@@ -2,13 +2,17 @@
 // definition `d_x` is the file `d_x.srd`. Assigning a report's DataObject reads from here.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace fenqar::host {
+
+struct Definition;
 
 class DefinitionLibrary {
 public:
@@ -26,8 +30,28 @@ public:
     // Reads and decodes definition `name`; false with a message when it cannot.
     bool load(std::string_view name, std::string& text, std::string& error) const;
 
+    // The names by which definition `name` comes back to a definition already on its way
+    // through the report objects' DataObjects, from `name` on ({"d_a", "d_b", "d_a"}); empty
+    // when no report object leads back. Such a report would nest itself without end.
+    std::vector<std::string> nesting_cycle(std::string_view name) const;
+    // The same for a definition at hand, read from `file` (empty for one given as text).
+    std::vector<std::string> nesting_cycle(const Definition& definition, std::string_view name,
+                                           const std::filesystem::path& file) const;
+
 private:
+    struct Nested {
+        bool known = false;
+        std::filesystem::file_time_type written;
+        std::uintmax_t size = 0;
+        std::vector<std::string> names;
+    };
+    // The DataObjects a definition's report objects name, read once per version of its file.
+    const std::vector<std::string>& nested_names(const std::filesystem::path& file) const;
+    std::vector<std::string> nesting_walk(std::string name, std::filesystem::path file,
+                                          std::vector<std::string> nested) const;
+
     std::vector<std::filesystem::path> folders_;
+    mutable std::map<std::filesystem::path, Nested> nested_;
 };
 
 } // namespace fenqar::host

@@ -214,7 +214,10 @@ int ReportObject::load_data_object(std::string_view name) {
     if (auto file = DefinitionLibrary::instance().find(name))
         set_definition_folder(file->parent_path().string());
     std::string text, error;
-    if (DefinitionLibrary::instance().load(name, text, error) && create(text) == 1) return 1;
+    const DefinitionLibrary& library = DefinitionLibrary::instance();
+    // A definition that nests itself would be loaded again for each of its own instances.
+    if (library.nesting_cycle(name).empty() && library.load(name, text, error) && create(text) == 1)
+        return 1;
     crosstab_.reset();
     clear_children();
     arguments_.clear();

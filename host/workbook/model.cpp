@@ -81,7 +81,10 @@ uint32_t StringPool::intern(std::string_view text) {
 }
 
 std::optional<uint32_t> Sheet::cell_index(int32_t row, int16_t col) {
-    if (row < 0 || row >= max_rows || col < 1 || col > max_cols) return std::nullopt;
+    if (row < 0 || row >= max_rows || col < 1 || col > max_cols) {
+        beyond_limits_ = beyond_limits_ || row >= max_rows || col > max_cols;
+        return std::nullopt;
+    }
     if (row >= row_count()) rows_.resize(static_cast<size_t>(row) + 1);
     auto& entries = rows_[static_cast<size_t>(row)];
     // Output runs left to right, so the new cell is nearly always the last of its row.
@@ -101,6 +104,7 @@ std::optional<uint32_t> Sheet::cell_index(int32_t row, int16_t col) {
 }
 
 bool Sheet::merge(const Range& r) {
+    beyond_limits_ = beyond_limits_ || r.row2 >= max_rows || r.col2 > max_cols;
     if (r.row1 < 0 || r.row2 >= max_rows || r.row1 > r.row2 || r.col1 < 1 || r.col2 > max_cols ||
         r.col1 > r.col2)
         return false;

@@ -133,6 +133,8 @@ public:
     };
     const std::vector<RowEntry>& row(int32_t r) const { return rows_[r]; }
     int16_t max_col() const { return max_col_; }
+    // Whether a cell or a merge was asked for past the last row or column the format holds.
+    bool beyond_limits() const { return beyond_limits_; }
 
     // Refuses (false) a block outside the limits or overlapping an earlier merge.
     bool merge(const Range& r);
@@ -160,6 +162,7 @@ private:
     std::vector<Cell> cells_;
     std::vector<std::vector<RowEntry>> rows_;
     int16_t max_col_ = 0;
+    bool beyond_limits_ = false;
     std::vector<Range> merges_;
     // The overlap test of merge(): the column intervals of short merges per row, sorted, and
     // the merges taller than tall_rows, which are not spread over their rows.

@@ -2,9 +2,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <pugixml.hpp>
 #include <sstream>
+#include <string_view>
+#include <unordered_map>
 #include <zip.h>
 
 namespace fenqar::workbook {
@@ -86,6 +89,19 @@ bool patch_page_setup(pugi::xml_document& doc, const PackagePatch::SheetPatch& p
     return true;
 }
 
+bool patch_numbers(pugi::xml_document& doc, const PackagePatch::NumberPatch& p) {
+    std::unordered_map<std::string_view, const std::string*> values;
+    for (const auto& [cell, text] : p.values)
+        values.emplace(cell, &text);
+    pugi::xml_node data = doc.child("worksheet").child("sheetData");
+    if (!data) return false;
+    for (pugi::xml_node row : data.children("row"))
+        for (pugi::xml_node c : row.children("c"))
+            if (auto it = values.find(c.attribute("r").value()); it != values.end())
+                c.child("v").text().set(it->second->c_str());
+    return true;
+}
+
 } // namespace
 
 bool apply_patch(const std::string& path, const PackagePatch& patch) {
@@ -99,11 +115,19 @@ bool apply_patch(const std::string& path, const PackagePatch& patch) {
             !write_part(z.get(), "xl/styles.xml", doc))
             return false;
     }
-    for (const auto& sp : patch.sheets) {
-        std::string name = "xl/worksheets/sheet" + std::to_string(sp.sheet) + ".xml";
+    // A sheet's part is read and written once, whatever is patched in it.
+    std::map<size_t, std::pair<const PackagePatch::SheetPatch*, const PackagePatch::NumberPatch*>>
+        parts;
+    for (const auto& sp : patch.sheets)
+        parts[sp.sheet].first = &sp;
+    for (const auto& np : patch.numbers)
+        parts[np.sheet].second = &np;
+    for (const auto& [sheet, p] : parts) {
+        std::string name = "xl/worksheets/sheet" + std::to_string(sheet) + ".xml";
         pugi::xml_document doc;
-        if (!read_part(z.get(), name.c_str(), doc) || !patch_page_setup(doc, sp) ||
-            !write_part(z.get(), name.c_str(), doc))
+        if (!read_part(z.get(), name.c_str(), doc) ||
+            (p.first && !patch_page_setup(doc, *p.first)) ||
+            (p.second && !patch_numbers(doc, *p.second)) || !write_part(z.get(), name.c_str(), doc))
             return false;
     }
     if (zip_close(z.get()) != 0) return false;

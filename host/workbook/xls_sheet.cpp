@@ -189,7 +189,7 @@ void write_columns(Biff& b, const Sheet& s, uint16_t default_xf) {
 } // namespace
 
 bool within_limits(const Sheet& s) {
-    if (s.row_count() > max_rows || s.max_col() > max_cols) return false;
+    if (s.beyond_limits() || s.row_count() > max_rows || s.max_col() > max_cols) return false;
     for (const Range& m : s.merges())
         if (m.row2 >= max_rows || m.col2 > max_cols) return false;
     for (const auto& [row, h] : s.row_heights)

@@ -6,6 +6,7 @@
 #include "host/workbook/writers.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -257,6 +258,27 @@ private:
     std::vector<uint32_t> written_as_;
 };
 
+// libxlsxwriter writes a number with 16 significant digits, which for some doubles read back
+// as another one (the largest as infinity): those cells get the 17 that give the value back.
+std::vector<std::pair<std::string, std::string>> full_precision_numbers(const Sheet& s) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const Cell& c : s.cells()) {
+        if (c.kind != CellKind::number || !std::isfinite(c.number)) continue;
+        if (c.number == std::trunc(c.number) && std::fabs(c.number) < 1e15) continue;
+        char text[32];
+        auto end =
+            std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 16).ptr;
+        double back = 0;
+        std::from_chars(text, end, back);
+        if (back == c.number) continue;
+        end = std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 17).ptr;
+        char cell[LXW_MAX_CELL_NAME_LENGTH];
+        lxw_rowcol_to_cell(cell, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col - 1));
+        out.emplace_back(cell, std::string(text, end));
+    }
+    return out;
+}
+
 PackagePatch patches_for(const Workbook& book) {
     PackagePatch patch;
     if (!is_calibri_11(book)) {
@@ -268,6 +290,8 @@ PackagePatch patches_for(const Workbook& book) {
         const PageSetup& p = sheets[i]->page;
         if (p.copies > 1 || p.black_and_white)
             patch.sheets.push_back({i + 1, p.copies > 1 ? p.copies : 0, p.black_and_white});
+        if (auto values = full_precision_numbers(*sheets[i]); !values.empty())
+            patch.numbers.push_back({i + 1, std::move(values)});
     }
     return patch;
 }
@@ -275,6 +299,10 @@ PackagePatch patches_for(const Workbook& book) {
 } // namespace
 
 bool write_xlsx(const Workbook& book, const std::string& path) {
+    // Cells past the format's last row or column would be lost: such a sheet is not saved, as
+    // an .xls too large for its format is not.
+    for (const auto& s : book.sheets())
+        if (s->beyond_limits()) return false;
     lxw_workbook* wb = workbook_new(path.c_str());
     if (!wb) return false;
     Writer writer(book, wb);

@@ -1,4 +1,5 @@
 // Definition files in every encoding the painter writes read as the same UTF-8 text.
+#include "host/base/file.h"
 #include "tests/datawindow/fixture.h"
 #include "tests/support/support.h"
 
@@ -40,6 +41,25 @@ TEST(DatawindowEncoding, EveryEncodingGivesTheSameAnswers) {
         EXPECT_EQ(ds.get_item_string(1, "city").value_or("?"), c.city) << c.fixture;
         EXPECT_EQ(ds.describe("DataWindow.Objects"), "t_title\tcity") << c.fixture;
     }
+}
+
+TEST(DatawindowEncoding, Utf16WithoutItsMarkIsToldByItsNulBytes) {
+    std::string marked;
+    ASSERT_EQ(base::read_file((testing::fixtures() / "d_utf16.srd").string(), marked),
+              base::read_status::ok);
+    ASSERT_TRUE(marked.starts_with("\xFF\xFE"));
+    const std::string little = marked.substr(2);
+    std::string big = little;
+    for (size_t i = 0; i + 1 < big.size(); i += 2)
+        std::swap(big[i], big[i + 1]);
+    for (const std::string& bytes : {little, big}) {
+        DataStore ds;
+        ASSERT_EQ(ds.create(decode_definition(bytes)), 1);
+        EXPECT_EQ(ds.describe("t_title.Text"), "城市 – Größe");
+        EXPECT_EQ(ds.get_item_string(1, "city").value_or("?"), "北京 😀");
+    }
+    // Chinese text whose characters end in a NUL byte (一 is 00 4E) is still UTF-16.
+    EXPECT_EQ(decode_definition(std::string("a\0=\0\"\0\0N\"\0", 10)), "a=\"一\"");
 }
 
 TEST(DatawindowEncoding, EightBitTextOutsideAChineseLocaleIsWindows1252) {

@@ -425,15 +425,22 @@ TEST_F(Retrieve, RetrieveStartSkipsOrAppendsAndRowEventsRun) {
 }
 
 TEST_F(Retrieve, ANestingLoopEnds) {
-    std::ofstream(dir_ / "d_loop.srd") << R"srd(release 9;
+    const char* const text = R"srd(release 9;
 datawindow(units=0 processing=0 )
 detail(height=80 )
 table(column=(type=long name=dept_id dbname="dept_id" ) retrieve="SELECT dept_id FROM dept" )
 report(band=detail dataobject="d_loop" x="0" y="0" height="60" width="100" name=dw_1 )
 )srd";
-    auto ds = store("d_loop");
-    EXPECT_EQ(ds->retrieve(), 3);
-    EXPECT_TRUE(ds->nested_object("dw_1", 1).valid());
+    std::ofstream(dir_ / "d_loop.srd") << text;
+    // A definition that nests itself is not loaded by name; the same text created as it
+    // stands retrieves its rows, and its nested report, itself again, gets no instance.
+    DataStore by_name;
+    EXPECT_EQ(by_name.set_data_object("d_loop"), -1);
+    DataStore ds;
+    ASSERT_EQ(ds.create(text), 1);
+    ASSERT_EQ(ds.set_trans_object(&sqlca_), 1);
+    EXPECT_EQ(ds.retrieve(), 3);
+    EXPECT_FALSE(ds.nested_object("dw_1", 1).valid());
 }
 
 } // namespace

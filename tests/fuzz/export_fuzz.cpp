@@ -1,5 +1,6 @@
 // Any definition, with its own rows and a few imported ones, goes through the whole export into
 // a scratch workbook: no crash, no hang, no leak. The format alternates between .xlsx and .xls.
+// The reports it nests are loaded by name from the seeds' folder and the bundled examples.
 #include "fenqar/front/n_fenqar_main.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
@@ -7,6 +8,7 @@
 #include "host/ui/front.h"
 #include "host/ui/scripted_front.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +16,9 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,17 @@ std::string imported_rows(int columns) {
     return rows;
 }
 
+void host_library_folders() {
+    std::vector<std::filesystem::path> folders;
+    std::string_view list = FENQAR_FUZZ_LIBRARY;
+    for (std::size_t at = 0; at <= list.size();) {
+        const std::size_t end = std::min(list.find(':', at), list.size());
+        if (end > at) folders.emplace_back(list.substr(at, end - at));
+        at = end + 1;
+    }
+    fenqar::host::DefinitionLibrary::instance().set_folders(std::move(folders));
+}
+
 } // namespace
 
 // fontconfig keeps what it allocates while reading its configuration for the life of the
@@ -48,6 +63,8 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    // Nested reports name their definitions: the seeds' own folder and the bundled examples.
+    host_library_folders();
     // Pictures and graphs are queued and measured, but no spreadsheet application is started.
     setenv("FENQAR_NO_SPREADSHEET_APP", "1", 1);
     // The export loads and unloads the workbook library; its coverage counters must outlive
