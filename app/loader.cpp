@@ -139,8 +139,9 @@ LoadResult connect_database(const std::string& db) {
         if (!host::sql::ensure_database(sql, file, &error)) return failure(1, error);
     }
     if (!fs::is_regular_file(file, ec))
-        return failure(1, "cannot open database '" + db + "': " +
-                              (fs::is_directory(file, ec) ? "is a directory" : "not a regular file"));
+        return failure(
+            1, "cannot open database '" + db +
+                   "': " + (fs::is_directory(file, ec) ? "is a directory" : "not a regular file"));
     host::sql::Transaction& sqlca = host::SQLCA();
     sqlca.DBMS = "SQLite";
     sqlca.Database = db;
