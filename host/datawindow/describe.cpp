@@ -479,26 +479,15 @@ std::string ReportObject::describe_object(std::string_view name, std::string_vie
         int col = n ? static_cast<int>(*n) : 0;
         if (col < 1 || col > column_count()) return "!";
         if (p == "name") return column_name(col);
-        for (const Declaration* d : objects()) {
-            if (d->kind() != "column") continue;
-            auto id = parse_number(text_of(d->find("id")));
-            if (id && static_cast<int>(*id) == col)
-                return describe_object(text_of(d->find("name")), prop);
-        }
+        if (const Declaration* d = column_object(col))
+            return describe_object(text_of(d->find("name")), prop);
         return describe_object(column_name(col), prop);
     }
     if (crosstab_hidden(name)) return "!";
     const Declaration* d = find_object(name);
     int col = d == nullptr || d->kind() == "column" ? column_number(name) : 0;
     // The table's column entry backs a column object's properties.
-    const SyntaxValue* table_col = nullptr;
-    if (col > 0) {
-        int n = 0;
-        if (const Declaration* t = declaration("table"))
-            for (const auto& it : t->items)
-                if (iequals(it.key, "column") && it.value.is_list() && ++n == col)
-                    table_col = &it.value;
-    }
+    const SyntaxValue* table_col = col > 0 ? table_column_entry(col) : nullptr;
     auto from_table = [&](std::string_view key) -> const SyntaxValue* {
         if (table_col == nullptr || iequals(key, "type") || iequals(key, "name")) return nullptr;
         for (const auto& it : table_col->items)
@@ -673,6 +662,7 @@ std::string ReportObject::modify_one(std::string_view target, std::string_view v
         v->form = SyntaxValue::Form::bare;
     }
     d.set(prop, std::move(*v));
+    if (prop == "name") rebuild_index();
     return "";
 }
 
