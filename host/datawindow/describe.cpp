@@ -294,7 +294,7 @@ const Declaration* ReportObject::declaration(std::string_view kind) const {
 const Declaration* ReportObject::group(int level) const {
     int n = 0;
     for (const auto& d : def_.declarations) {
-        if (d.kind() != "group") continue;
+        if (!d.is("group")) continue;
         ++n;
         auto l = parse_number(text_of(d.find("level")));
         if ((l ? static_cast<int>(*l) : n) == level) return &d;
@@ -547,8 +547,13 @@ bool starts_word(std::string_view s, std::size_t i, std::string_view word) {
 
 std::string ReportObject::modify(std::string_view s) {
     if (!has_definition_) return "Line 1 Column 1: the report has no definition";
-    // Any change may touch computed fields, groups or names: compile everything anew.
+    // Any change may touch computed fields, groups or names: compile everything anew, and
+    // count the groups again once the changes are made.
     touch(true);
+    struct Recount {
+        int& levels;
+        ~Recount() { levels = -1; }
+    } recount{group_levels_};
     std::size_t i = 0;
     while (true) {
         while (i < s.size() && is_blank(s[i]))

@@ -292,7 +292,7 @@ ReportObject::ReportObject() : context_(std::make_unique<ReportContext>(*this)) 
 
 void ReportObject::touch(bool definition) {
     ++version_;
-    if (definition) context_->clear();
+    if (definition) context_->clear(), group_levels_ = -1;
 }
 
 const expr::Locale& ReportObject::locale() const {

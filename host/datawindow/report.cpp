@@ -156,6 +156,7 @@ void ReportObject::rebuild_index() {
     column_object_by_id_.clear();
     table_columns_.clear();
     table_decl_ = -1;
+    group_levels_ = -1;
     for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
         const Declaration& d = def_.declarations[i];
         if (detail::is_object_declaration(d)) {

@@ -309,6 +309,7 @@ private:
     std::vector<int> column_object_by_id_;   // column number -> first column object, or -1
     std::vector<std::size_t> table_columns_; // column number - 1 -> its entry in the table
     int table_decl_ = -1;                    // the table's declaration, or -1
+    mutable int group_levels_ = -1;          // counted on first use after a change
     std::vector<std::vector<Value>> rows_;
     std::vector<std::vector<Value>> filtered_; // the filter buffer
     long current_row_ = 0;

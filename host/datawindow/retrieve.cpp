@@ -42,7 +42,7 @@ bool per_row_band(std::string_view band) {
 
 bool has_report_objects(const ReportObject& r) {
     for (const Declaration* d : r.objects())
-        if (d->kind() == "report") return true;
+        if (d->is("report")) return true;
     return false;
 }
 
@@ -224,7 +224,7 @@ void ReportObject::ensure_dddw_children() const {
     c.dddw_built = true;
     NestingGuard guard;
     for (const Declaration* d : objects()) {
-        if (d->kind() != "column" || edit_style(*d) != "dddw") continue;
+        if (!d->is("column") || edit_style(*d) != "dddw") continue;
         const std::string name = text_of(d->find("dddw.name"));
         if (name.empty()) continue;
         auto child = std::make_unique<DataWindowChild>();
@@ -273,7 +273,7 @@ void ReportObject::retrieve_children() {
     }
     // Every instance of the nested reports, for the rows they belong to.
     for (const Declaration* d : objects()) {
-        if (d->kind() != "report") continue;
+        if (!d->is("report")) continue;
         if (per_row_band(text_of(d->find("band")))) {
             for (long r = 1; r <= row_count(); ++r)
                 nested_instance(*d, r);
