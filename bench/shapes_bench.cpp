@@ -4,6 +4,7 @@
 // whole export and written by a baseline that produces the same cells straight through
 // libxlsxwriter; runs alternate between the two, each in a child process of its own so that each
 // peak resident set is its own, and the medians are compared.
+#include "bench/bench_child.h"
 #include "fenqar/front/n_fenqar_main.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/report.h"
@@ -41,28 +42,11 @@ constexpr int kWideRows = 20;
 // ---------------------------------------------------------------------------------------
 // Child processes
 
-struct Measure {
-    double seconds = 0;
-    long peak_kib = 0;
-};
+using bench::Measure;
 
+// A run without results of its own to tell.
 Measure in_child(const std::function<int()>& work) {
-    std::fflush(stdout);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) _exit(work());
-    int status = 0;
-    rusage use{};
-    wait4(pid, &status, 0, &use);
-    Measure m;
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peak_kib = use.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "shapes_bench: a run failed (%d)\n",
-                     WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-        std::exit(1);
-    }
-    return m;
+    return bench::in_child([&](FILE*) { return work(); });
 }
 
 template <class T>
@@ -126,8 +110,6 @@ column(band=detail id=4 alignment="1" tabsequence=32766 border="0" color="0" x="
 )srd";
 
 int build_database(const std::string& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
     const std::string sql =
         "CREATE TABLE bench_order (order_id INTEGER PRIMARY KEY, customer TEXT);"
         "CREATE TABLE bench_line (order_id INTEGER, line_no INTEGER, item TEXT, quantity INTEGER,"
@@ -141,12 +123,7 @@ int build_database(const std::string& file) {
         std::to_string(kParents * kChildRows - 1) + ") SELECT i / " + std::to_string(kChildRows) +
         " + 1, i % " + std::to_string(kChildRows) +
         " + 1, 'Item ' || (i % 211 + 1), 1 + i % 13, round(1.5 + (i % 50) * 0.75, 2) FROM n;";
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) std::fprintf(stderr, "shapes_bench: %s\n", err ? err : "?");
-    sqlite3_free(err);
-    sqlite3_close(db);
-    return rc == SQLITE_OK ? 0 : 1;
+    return bench::build_database(file, sql);
 }
 
 int nested_baseline(const std::string& db_file, const std::string& file) {
@@ -163,14 +140,7 @@ int nested_baseline(const std::string& db_file, const std::string& file) {
     lxw_workbook* wb = workbook_new(file.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
     auto format = [&](const char* num, lxw_format_alignments align, bool bold) {
-        lxw_format* f = workbook_add_format(wb);
-        format_set_font_name(f, "Arial");
-        format_set_font_size(f, 10);
-        if (num) format_set_num_format(f, num);
-        format_set_align(f, align);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        if (bold) format_set_bold(f);
-        return f;
+        return bench::arial_format(wb, num, align, bold);
     };
     lxw_format* id = format("0", LXW_ALIGN_RIGHT, true);
     lxw_format* customer = format(nullptr, LXW_ALIGN_LEFT, true);
@@ -251,13 +221,8 @@ long wide_value(int row, int column) {
 int wide_baseline(const std::string& file) {
     lxw_workbook* wb = workbook_new(file.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
-    lxw_format* f = workbook_add_format(wb);
-    format_set_font_name(f, "Arial");
-    format_set_font_size(f, 10);
-    format_set_num_format(f, "0");
-    format_set_align(f, LXW_ALIGN_RIGHT);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-    worksheet_set_column_pixels(ws, 0, kWideColumns - 1, 14, nullptr);
+    lxw_format* f = bench::arial_format(wb, "0", LXW_ALIGN_RIGHT, false);
+    worksheet_set_column_pixels(ws, 0, static_cast<lxw_col_t>(kWideColumns - 1), 14, nullptr);
     for (int r = 0; r < kWideRows; ++r) {
         worksheet_set_row(ws, static_cast<lxw_row_t>(r), 12, nullptr);
         for (int c = 0; c < kWideColumns; ++c)
