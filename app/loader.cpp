@@ -206,14 +206,12 @@ LoadResult load_steps(host::ReportObject& report, const DefinitionArgs& definiti
     for (const std::string& path : definition.imports) {
         std::string rows;
         const auto status = host::base::read_file(path, rows, host::base::input_limit);
-        if (status == host::base::read_status::not_opened) {
+        if (status != host::base::read_status::ok) {
+            // A missing file, a folder or a denied one says so; the rest in the reader's words.
             const std::string why = host::base::open_fault(path);
-            return failure(1, "cannot read --import file '" + path +
-                                  "': " + (why.empty() ? "it could not be opened" : why));
+            return failure(1, "cannot read --import file '" + path + "': " +
+                                  (why.empty() ? "it " + host::base::read_reason(status) : why));
         }
-        if (status != host::base::read_status::ok)
-            return failure(1, "cannot read --import file '" + path + "': it " +
-                                  host::base::read_reason(status));
         const long n = report.import_string(rows);
         if (n < 0) {
             const std::string place = n == -4 ? failing_place(text, rows) : "";

@@ -4,6 +4,7 @@
 // straight through libxlsxwriter. Every run is a child process of its own, so that each peak
 // resident set is its own. Prints the time and memory ratios, the scaling from 10,000 to 100,000
 // rows, the .xls figures and where the export's time goes.
+#include "bench/bench_child.h"
 #include "fenqar/front/n_fenqar_main.h"
 #include "fenqar/front/n_fenqar_progress.h"
 #include "fenqar/platform/n_fenqar_helper.h"
@@ -105,44 +106,8 @@ constexpr ColumnSpec kColumns[10] = {{0, 229},    {229, 320},  {549, 320},  {869
 // ---------------------------------------------------------------------------------------
 // Child processes
 
-struct Measure {
-    double seconds = 0;
-    long peak_kib = 0;
-    std::string said; // what the child wrote to its pipe
-};
-
-// Runs `work` in a child process; the child may write a line of results to `out`.
-Measure in_child(const std::function<int(FILE* out)>& work) {
-    int fds[2];
-    if (pipe(fds) != 0) std::exit(1);
-    std::fflush(stdout);
-    auto start = std::chrono::steady_clock::now();
-    pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        FILE* out = fdopen(fds[1], "w");
-        int rc = work(out);
-        std::fclose(out);
-        _exit(rc);
-    }
-    close(fds[1]);
-    Measure m;
-    char buf[512];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0)
-        m.said.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    rusage use{};
-    wait4(pid, &status, 0, &use);
-    m.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    m.peak_kib = use.ru_maxrss;
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "export_bench: a run failed (%s)\n", m.said.c_str());
-        std::exit(1);
-    }
-    return m;
-}
+using bench::in_child;
+using bench::Measure;
 
 // Best time and largest peak of `times` runs.
 Measure best_of(int times, const std::function<int(FILE* out)>& work) {
@@ -166,8 +131,6 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 // The database
 
 int build_database(const std::string& file) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open(file.c_str(), &db) != SQLITE_OK) return 1;
     const std::string sql =
         "CREATE TABLE bench_sale (sale_id INTEGER PRIMARY KEY, sale_date TEXT, region TEXT,"
         " customer TEXT, product TEXT, rep TEXT, quantity INTEGER, unit_price REAL,"
@@ -181,12 +144,7 @@ int build_database(const std::string& file) {
         " 'Product ' || (i % 20 + 1), 'Rep ' || (i % 30 + 1), 1 + i % 17,"
         " round(2.5 + (i % 40) * 1.25, 2), round((1 + i % 17) * (2.5 + (i % 40) * 1.25), 2)"
         " FROM n;";
-    char* err = nullptr;
-    int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err);
-    if (rc != SQLITE_OK) std::fprintf(stderr, "export_bench: %s\n", err ? err : "?");
-    sqlite3_free(err);
-    sqlite3_close(db);
-    return rc == SQLITE_OK ? 0 : 1;
+    return bench::build_database(file, sql);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -219,13 +177,7 @@ int run_baseline(const std::string& db_file, const std::string& file, long rows)
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
     auto format = [&](const char* num, lxw_format_alignments align, bool bold, bool italic, int box,
                       bool top) {
-        lxw_format* f = workbook_add_format(wb);
-        format_set_font_name(f, "Arial");
-        format_set_font_size(f, 10);
-        if (num) format_set_num_format(f, num);
-        format_set_align(f, align);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        if (bold) format_set_bold(f);
+        lxw_format* f = bench::arial_format(wb, num, align, bold);
         if (italic) format_set_italic(f);
         if (box) format_set_border(f, static_cast<uint8_t>(box));
         if (top) format_set_top(f, LXW_BORDER_MEDIUM);

@@ -64,6 +64,7 @@ void n_fenqar_band::of_setrequestor(n_fenqar_requestor* anv_requestor, const std
 void n_fenqar_band::of_addobject(std::unique_ptr<n_fenqar_object> anv_object) {
     if (anv_object == nullptr) return;
     n_fenqar_object& o = *anv_object;
+    is_objectnames.insert(o.name);
     inv_objects.push_back(std::move(anv_object));
     if (o.ispicture || o.isgraph) ++ii_pictureobjcount;
     const std::string& processing = inv_requestor->of_getprocessing();
@@ -86,8 +87,10 @@ void n_fenqar_band::of_setbkcolor(long al_bkcolor, const std::string& as_bkcolor
 }
 
 bool n_fenqar_band::of_existsobject(const std::string& as_name) const {
-    return std::any_of(inv_objects.begin(), inv_objects.end(),
-                       [&](const auto& o) { return o->name == as_name; });
+    if (is_objectnames.contains(as_name)) return true;
+    // Records made inside the band (the boxes of grid cells) have no name.
+    return as_name.empty() && std::any_of(inv_objects.begin(), inv_objects.end(),
+                                          [&](const auto& o) { return o->name == as_name; });
 }
 
 // --- orderings ------------------------------------------------------------------------------

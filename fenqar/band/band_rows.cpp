@@ -5,6 +5,10 @@
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/report/n_fenqar_requestor.h"
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 namespace fenqar {
 
 namespace {
@@ -108,6 +112,34 @@ void n_fenqar_band::of_getcolrowinfo2() {
     of_rowsettle(w);
 }
 
+// What the row passes read of each object, taken once: the scans for the objects above and
+// below would otherwise ask every object again for every other one.
+struct RowExtents {
+    std::vector<long> top, y1, y2, text_y2; // top: the object's own y1, in sorted order
+    std::vector<char> taken;                // visible and with an extent
+    std::vector<long> prev_lined;           // nearest taken object at or before with a bottom line
+    std::vector<long> next_visible;         // nearest visible object at or after, n for none
+};
+
+RowExtents row_extents(const std::vector<std::unique_ptr<n_fenqar_object>>& objects) {
+    const std::size_t n = objects.size();
+    RowExtents e;
+    e.top.resize(n), e.y1.resize(n), e.y2.resize(n), e.text_y2.resize(n), e.taken.resize(n);
+    e.prev_lined.resize(n), e.next_visible.resize(n + 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        const n_fenqar_object& o = *objects[i];
+        e.top[i] = o.y1;
+        e.taken[i] = o.visible && row_extent(o, e.y1[i], e.y2[i]);
+        e.text_y2[i] = o.of_gettextrect_y2();
+        const long before = i > 0 ? e.prev_lined[i - 1] : -1;
+        e.prev_lined[i] = e.taken[i] && o.inv_bottomline ? static_cast<long>(i) : before;
+    }
+    e.next_visible[n] = static_cast<long>(n);
+    for (std::size_t i = n; i-- > 0;)
+        e.next_visible[i] = objects[i]->visible ? static_cast<long>(i) : e.next_visible[i + 1];
+    return e;
+}
+
 // Two passes over the objects in y order give each visible one its start and end row; the
 // second pass makes the table's rows.
 void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
@@ -116,41 +148,51 @@ void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
     w.objcount = n;
     ids_rows.reset();
     w.maxrow = 1;
+    const RowExtents ext = row_extents(inv_objects);
     for (int pass = 1; pass <= 2; ++pass) {
         for (std::size_t i = 0; i < n; ++i) {
             n_fenqar_object& o = *inv_objects[i];
-            long y1 = 0, y2 = 0;
-            if (!o.visible || !row_extent(o, y1, y2)) continue;
+            if (!ext.taken[i]) continue;
+            const long y1 = ext.y1[i], y2 = ext.y2[i];
             if (y2 > w.maxy2) w.maxy2 = y2;
 
             // Below the nearest object above that ends before this one starts. Objects this
-            // pass passes over (hidden, or without extent) hold no row to start below.
-            for (std::size_t j = i; j-- > 0;) {
-                const n_fenqar_object& p = *inv_objects[j];
-                long py1 = 0, py2 = 0;
-                if (!p.visible || !row_extent(p, py1, py2)) continue;
-                const bool hit =
-                    p.inv_bottomline
-                        ? p.inv_bottomline->y1 <= y1
-                        : p.y1 < y1 - 15 && (p.y2 < y1 + 15 || p.of_gettextrect_y2() < y1 + 15);
-                if (hit) {
-                    o.startrow = p.endrow + 1;
-                    o.endrow = o.startrow;
-                    break;
-                }
+            // pass passes over (hidden, or without extent) hold no row to start below. The
+            // objects are in y order: from `near` up, only a bottom line can end one in time.
+            const auto first = ext.top.begin();
+            const long near =
+                std::lower_bound(first, first + static_cast<long>(i), y1 - 15) - first;
+            long above = -1;
+            for (long j = i > 0 ? ext.prev_lined[i - 1] : -1;
+                 j >= near && above<0; j = j> 0 ? ext.prev_lined[static_cast<std::size_t>(j) - 1]
+                                                : -1)
+                if (inv_objects[static_cast<std::size_t>(j)]->inv_bottomline->y1 <= y1) above = j;
+            for (long j = near; above < 0 && j-- > 0;) {
+                const std::size_t k = static_cast<std::size_t>(j);
+                if (!ext.taken[k]) continue;
+                const n_fenqar_object& p = *inv_objects[k];
+                const bool hit = p.inv_bottomline ? p.inv_bottomline->y1 <= y1
+                                                  : p.y2 < y1 + 15 || ext.text_y2[k] < y1 + 15;
+                if (hit) above = j;
             }
-            // Above the nearest visible object below that starts after this one ends.
-            bool hasobject = false;
-            for (std::size_t j = i + 1; j < n; ++j) {
-                const n_fenqar_object& q = *inv_objects[j];
-                if (!q.visible) continue;
-                const bool hit = (q.inv_topline != nullptr && q.inv_topline == o.inv_bottomline) ||
-                                 q.y1 + 20 > y2;
-                if (hit) {
-                    if (q.startrow > o.startrow) o.endrow = q.startrow - 1;
-                    hasobject = true;
-                    break;
+            if (above >= 0) {
+                o.startrow = inv_objects[static_cast<std::size_t>(above)]->endrow + 1;
+                o.endrow = o.startrow;
+            }
+            // Above the nearest visible object below that starts after this one ends: from
+            // `far` on every object does; before it, only one on this one's bottom line.
+            const long far = std::upper_bound(first, ext.top.end(), y2 - 20) - first;
+            long below =
+                ext.next_visible[std::max<std::size_t>(i + 1, static_cast<std::size_t>(far))];
+            if (o.inv_bottomline)
+                for (long j = static_cast<long>(i) + 1; j < below; ++j) {
+                    const n_fenqar_object& q = *inv_objects[static_cast<std::size_t>(j)];
+                    if (q.visible && q.inv_topline == o.inv_bottomline) below = j;
                 }
+            const bool hasobject = below < static_cast<long>(n);
+            if (hasobject) {
+                const n_fenqar_object& q = *inv_objects[static_cast<std::size_t>(below)];
+                if (q.startrow > o.startrow) o.endrow = q.startrow - 1;
             }
             if (o.endrow > w.maxrow) w.maxrow = o.endrow;
             if (!hasobject) o.endrow = static_cast<decltype(o.endrow)>(w.maxrow);
@@ -176,7 +218,7 @@ void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
             }
             if (o.y1 < ids_rows.get(s).textrect_y1)
                 ids_rows.set(s, &ustr_bandrow::textrect_y1, o.y1);
-            if (const long t = o.of_gettextrect_y2(); t > ids_rows.get(e).textrect_y2)
+            if (const long t = ext.text_y2[i]; t > ids_rows.get(e).textrect_y2)
                 ids_rows.set(e, &ustr_bandrow::textrect_y2, t);
         }
     }

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace fenqar {
@@ -44,6 +45,8 @@ public:
     std::vector<std::unique_ptr<n_fenqar_object>> inv_objects;
     std::vector<std::unique_ptr<n_fenqar_line>> inv_vlines;
     std::vector<std::unique_ptr<n_fenqar_line>> inv_hlines;
+    // The names of the objects of_addobject took, so that a lookup by name needs no scan.
+    std::unordered_set<std::string> is_objectnames;
     uint32_t il_hsheet = 0;
     std::string is_name;
     long il_bkcolor = 0;

@@ -21,6 +21,12 @@ bool n_fenqar_datastore::of_setdataobject(const std::string& as_dataobject) {
 
 void n_fenqar_datastore::of_retrieve(const std::vector<host::Value>& an_args,
                                      const std::vector<std::string>& as_argtypes) {
+    of_retrieve(an_args, as_argtypes, nullptr);
+}
+
+void n_fenqar_datastore::of_retrieve(const std::vector<host::Value>& an_args,
+                                     const std::vector<std::string>& as_argtypes,
+                                     const host::ReportObject* instance) {
     (void)as_argtypes; // each value carries its own type
     if (ib_retrievedata) {
         if (host::SQLCA().DBHandle() != 0) {
@@ -31,7 +37,10 @@ void n_fenqar_datastore::of_retrieve(const std::vector<host::Value>& an_args,
     }
     if (an_args.size() > host::sql::max_retrieve_arguments) return;
     std::vector<host::sql::Argument> arguments(an_args.begin(), an_args.end());
-    retrieve_with(std::move(arguments));
+    if (instance && ib_retrievedata)
+        retrieve_from(*instance, std::move(arguments));
+    else
+        retrieve_with(std::move(arguments));
 }
 
 } // namespace fenqar

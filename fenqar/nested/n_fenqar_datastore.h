@@ -24,6 +24,11 @@ public:
     // none for a report without arguments. The types travel with the values.
     void of_retrieve(const std::vector<host::Value>& an_args,
                      const std::vector<std::string>& as_argtypes);
+    // The same, taking the rows of `instance` (the runtime's own instance of this report for
+    // the parent row) where it was retrieved the same way, so the database is read once.
+    void of_retrieve(const std::vector<host::Value>& an_args,
+                     const std::vector<std::string>& as_argtypes,
+                     const host::ReportObject* instance);
 
 private:
     bool ib_retrievedata = false;

@@ -63,6 +63,14 @@ int n_fenqar_requestor::of_getchild(long al_row, const std::string& as_name, hos
     return dwo.valid() ? 1 : 0;
 }
 
+// The runtime's own instance of nested report `as_name` for parent row `al_row`, when the
+// parent report has one already: nullptr otherwise, so that looking does not build one.
+const host::ReportObject* n_fenqar_requestor::runtime_instance(long al_row,
+                                                               const std::string& as_name) const {
+    const host::ReportObject* parent = report();
+    return parent ? parent->built_nested_instance(as_name, al_row) : nullptr;
+}
+
 // --- retrieval arguments ------------------------------------------------------------------
 
 int n_fenqar_requestor::of_getarguments(long al_row, const std::string& as_arguments,
@@ -138,7 +146,7 @@ bool n_fenqar_requestor::of_initialreport(n_fenqar_object* anv_object, long ai_x
         if (of_getarguments(setup_row, arguments, of_describe(name + ".Nest_Arguments"), values,
                             types) > 0 ||
             declares_no_arguments(arguments))
-            ds.of_retrieve(values, types);
+            ds.of_retrieve(values, types, runtime_instance(setup_row, name));
     };
 
     if (of_getchild(name, child) == 1) outcome = child_report;
@@ -223,7 +231,7 @@ void n_fenqar_requestor::of_updatereport(long al_row, const std::string& as_name
         if (of_getarguments(al_row, arguments, of_describe(as_name + ".Nest_Arguments"), values,
                             types) > 0 ||
             declares_no_arguments(arguments)) {
-            ds.of_retrieve(values, types);
+            ds.of_retrieve(values, types, runtime_instance(al_row, as_name));
             nested.of_setrowcount(ds.row_count());
         }
     }

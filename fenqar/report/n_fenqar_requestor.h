@@ -203,6 +203,7 @@ public:
     // report row al_row, looked up in this report's own instance first: 1 with `dwo` valid,
     // else 0 (`dwo` untouched when the name is not on the list or there is no source).
     int of_getchild(long al_row, const std::string& as_name, host::DwObject& dwo);
+    const host::ReportObject* runtime_instance(long al_row, const std::string& as_name) const;
     // The nest arguments evaluated at al_row and converted to the declared types, with the type
     // names: the number of arguments, or 0 when there are no definitions or the counts differ.
     int of_getarguments(long al_row, const std::string& as_arguments, std::string as_nestarguments,

@@ -41,6 +41,21 @@ constexpr bool iequal_ascii(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Hash and equality for names that ignore ASCII case, for maps looked up by any string view.
+struct IHashAscii {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const {
+        std::size_t h = 14695981039346656037ull;
+        for (char c : s)
+            h = (h ^ static_cast<unsigned char>(lower_ascii(c))) * 1099511628211ull;
+        return h;
+    }
+};
+struct IEqualAscii {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const { return iequal_ascii(a, b); }
+};
+
 constexpr std::string_view trim_start(std::string_view s, std::string_view strip) {
     while (!s.empty() && strip.find(s.front()) != std::string_view::npos)
         s.remove_prefix(1);

@@ -271,7 +271,7 @@ const Declaration* ReportObject::declaration(std::string_view kind) const {
 const Declaration* ReportObject::group(int level) const {
     int n = 0;
     for (const auto& d : def_.declarations) {
-        if (d.kind() != "group") continue;
+        if (!d.is("group")) continue;
         ++n;
         auto l = parse_number(text_of(d.find("level")));
         if ((l ? static_cast<int>(*l) : n) == level) return &d;
@@ -456,26 +456,15 @@ std::string ReportObject::describe_object(std::string_view name, std::string_vie
         int col = n ? static_cast<int>(*n) : 0;
         if (col < 1 || col > column_count()) return "!";
         if (p == "name") return column_name(col);
-        for (const Declaration* d : objects()) {
-            if (d->kind() != "column") continue;
-            auto id = parse_number(text_of(d->find("id")));
-            if (id && static_cast<int>(*id) == col)
-                return describe_object(text_of(d->find("name")), prop);
-        }
+        if (const Declaration* d = column_object(col))
+            return describe_object(text_of(d->find("name")), prop);
         return describe_object(column_name(col), prop);
     }
     if (crosstab_hidden(name)) return "!";
     const Declaration* d = find_object(name);
     int col = d == nullptr || d->kind() == "column" ? column_number(name) : 0;
     // The table's column entry backs a column object's properties.
-    const SyntaxValue* table_col = nullptr;
-    if (col > 0) {
-        int n = 0;
-        if (const Declaration* t = declaration("table"))
-            for (const auto& it : t->items)
-                if (iequals(it.key, "column") && it.value.is_list() && ++n == col)
-                    table_col = &it.value;
-    }
+    const SyntaxValue* table_col = col > 0 ? table_column_entry(col) : nullptr;
     auto from_table = [&](std::string_view key) -> const SyntaxValue* {
         if (table_col == nullptr || iequals(key, "type") || iequals(key, "name")) return nullptr;
         for (const auto& it : table_col->items)
@@ -535,8 +524,13 @@ bool starts_word(std::string_view s, std::size_t i, std::string_view word) {
 
 std::string ReportObject::modify(std::string_view s) {
     if (!has_definition_) return "Line 1 Column 1: the report has no definition";
-    // Any change may touch computed fields, groups or names: compile everything anew.
+    // Any change may touch computed fields, groups or names: compile everything anew, and
+    // count the groups again once the changes are made.
     touch(true);
+    struct Recount {
+        int& levels;
+        ~Recount() { levels = -1; }
+    } recount{group_levels_};
     std::size_t i = 0;
     while (true) {
         while (i < s.size() && is_blank(s[i]))
@@ -627,6 +621,7 @@ std::string ReportObject::modify_one(std::string_view target, std::string_view v
         v->form = SyntaxValue::Form::bare;
     }
     d.set(prop, std::move(*v));
+    if (prop == "name") rebuild_index();
     return "";
 }
 

@@ -34,12 +34,12 @@ int band_level(const Declaration& d) {
     return n ? static_cast<int>(*n) : 0;
 }
 
+} // namespace
+
 int id_of(const Declaration& d) {
     auto n = parse_number(text_of(d.find("id")));
     return n ? static_cast<int>(*n) : 0;
 }
-
-} // namespace
 
 const expr::Expression& ReportContext::compiled(std::string_view text) const {
     auto it = compiled_.find(text);
@@ -56,16 +56,14 @@ void ReportContext::clear() {
 }
 
 std::optional<expr::Field> ReportContext::find(std::string_view name) const {
-    for (std::size_t i = 0; i < r_.columns_.size(); ++i)
-        if (iequals(r_.columns_[i].name, name))
-            return expr::Field{expr::Field::Kind::column, static_cast<int>(i) + 1,
-                               r_.columns_[i].type};
+    if (auto it = r_.column_by_name_.find(name); it != r_.column_by_name_.end())
+        return expr::Field{expr::Field::Kind::column, it->second, r_.column_type(it->second)};
     const Declaration* d = r_.find_object(name);
     if (d == nullptr) return find_other(name);
     const int index = static_cast<int>(d - r_.def_.declarations.data());
-    if (d->kind() == "compute")
+    if (d->is("compute"))
         return expr::Field{expr::Field::Kind::computed, index, ValueType::null_type};
-    if (d->kind() == "column") {
+    if (d->is("column")) {
         int id = id_of(*d);
         if (id < 1 || id > r_.column_count()) return std::nullopt;
         // A column shown under a name of its own keeps its object, for its code table.
@@ -294,7 +292,7 @@ ReportObject::ReportObject() : context_(std::make_unique<ReportContext>(*this)) 
 
 void ReportObject::touch(bool definition) {
     ++version_;
-    if (definition) context_->clear();
+    if (definition) context_->clear(), group_levels_ = -1;
 }
 
 const expr::Locale& ReportObject::locale() const {
@@ -340,20 +338,16 @@ std::string ReportObject::computed_type(std::string_view expression) const {
 }
 
 const Declaration* ReportObject::column_object(int column) const {
-    for (const Declaration* d : objects())
-        if (d->kind() == "column" && detail::id_of(*d) == column) return d;
-    return nullptr;
+    if (column < 1 || static_cast<std::size_t>(column) >= column_object_by_id_.size())
+        return nullptr;
+    const int i = column_object_by_id_[static_cast<std::size_t>(column)];
+    return i < 0 ? nullptr : &def_.declarations[static_cast<std::size_t>(i)];
 }
 
 const SyntaxValue* ReportObject::table_column_property(int column, std::string_view key) const {
-    int n = 0;
-    if (const Declaration* t = declaration("table"))
-        for (const auto& it : t->items)
-            if (iequals(it.key, "column") && it.value.is_list() && ++n == column) {
-                for (const auto& p : it.value.items)
-                    if (iequals(p.key, key)) return &p.value;
-                return nullptr;
-            }
+    if (const SyntaxValue* entry = table_column_entry(column))
+        for (const auto& p : entry->items)
+            if (iequals(p.key, key)) return &p.value;
     return nullptr;
 }
 

@@ -81,8 +81,7 @@ ReportObject::~ReportObject() = default;
 // ---------------------------------------------------------------------------------------
 // Definition
 
-int ReportObject::create(std::string_view syntax, std::string* error) {
-    SyntaxError err;
+std::optional<Definition> ReportObject::read_definition(std::string_view syntax, SyntaxError& err) {
     auto def = parse_definition(syntax, err);
     if (def) {
         if (auto fault = detail::definition_fault(*def)) {
@@ -90,13 +89,25 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
             def.reset();
         }
     }
+    return def;
+}
+
+int ReportObject::create(std::string_view syntax, std::string* error) {
+    SyntaxError err;
+    auto def = read_definition(syntax, err);
     if (!def) {
         if (error) *error = err.text();
         return -1;
     }
+    install(std::move(*def));
+    if (error) error->clear();
+    return 1;
+}
+
+void ReportObject::install(Definition def) {
     crosstab_.reset();
     clear_children();
-    def_ = std::move(*def);
+    def_ = std::move(def);
     has_definition_ = true;
     no_user_prompt_ = false;
     crosstab_static_mode_ = false;
@@ -113,8 +124,6 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     touch(true);
     // Rows that came with the definition are a crosstab's source rows.
     build_crosstab();
-    if (error) error->clear();
-    return 1;
 }
 
 void ReportObject::name_objects() {
@@ -142,11 +151,24 @@ void ReportObject::rebuild_index() {
     columns_.clear();
     object_decls_.clear();
     argument_defs_.clear();
+    object_by_name_.clear();
+    column_by_name_.clear();
+    column_object_by_id_.clear();
+    table_columns_.clear();
+    table_decl_ = -1;
+    group_levels_ = -1;
     for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
         const Declaration& d = def_.declarations[i];
-        if (detail::is_object_declaration(d)) object_decls_.push_back(static_cast<int>(i));
-        if (d.kind() != "table") continue;
-        for (const auto& it : d.items) {
+        if (detail::is_object_declaration(d)) {
+            object_decls_.push_back(static_cast<int>(i));
+            if (const SyntaxValue* n = d.find("name"))
+                object_by_name_.try_emplace(n->text, static_cast<int>(i));
+        }
+        if (!d.is("table")) continue;
+        const bool first_table = table_decl_ < 0;
+        if (first_table) table_decl_ = static_cast<int>(i);
+        for (std::size_t k = 0; k < d.items.size(); ++k) {
+            const SyntaxItem& it = d.items[k];
             if (iequals(it.key, "arguments") && it.value.is_list()) {
                 for (const auto& a : it.value.items) {
                     if (!a.value.is_list() || a.value.items.empty()) continue;
@@ -158,6 +180,7 @@ void ReportObject::rebuild_index() {
                 continue;
             }
             if (!iequals(it.key, "column") || !it.value.is_list()) continue;
+            if (first_table) table_columns_.push_back(k);
             Column c;
             for (const auto& p : it.value.items) {
                 if (iequals(p.key, "name"))
@@ -167,8 +190,25 @@ void ReportObject::rebuild_index() {
             }
             c.type = value_type_of(c.type_text);
             columns_.push_back(std::move(c));
+            column_by_name_.try_emplace(columns_.back().name, column_count());
         }
     }
+    column_object_by_id_.assign(columns_.size() + 1, -1);
+    for (int i : object_decls_) {
+        const Declaration& d = def_.declarations[static_cast<std::size_t>(i)];
+        if (!d.is("column")) continue;
+        const int id = detail::id_of(d);
+        if (id >= 1 && id <= column_count() && column_object_by_id_[id] < 0)
+            column_object_by_id_[id] = i;
+    }
+}
+
+const SyntaxValue* ReportObject::table_column_entry(int column) const {
+    if (column < 1 || static_cast<std::size_t>(column) > table_columns_.size()) return nullptr;
+    const Declaration& t = def_.declarations[static_cast<std::size_t>(table_decl_)];
+    // Entries are only ever appended to the table, so a column keeps its position.
+    const std::size_t k = table_columns_[static_cast<std::size_t>(column) - 1];
+    return k < t.items.size() ? &t.items[k].value : nullptr;
 }
 
 std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& def,
@@ -209,15 +249,25 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
     return rows;
 }
 
-int ReportObject::load_data_object(std::string_view name) {
+int ReportObject::load_data_object(std::string_view name, std::optional<Definition>* parsed) {
     data_object_ = std::string(name);
-    if (auto file = DefinitionLibrary::instance().find(name))
-        set_definition_folder(file->parent_path().string());
-    std::string text, error;
     const DefinitionLibrary& library = DefinitionLibrary::instance();
-    // A definition that nests itself would be loaded again for each of its own instances.
-    if (library.nesting_cycle(name).empty() && library.load(name, text, error) && create(text) == 1)
+    if (auto file = library.find(name)) set_definition_folder(file->parent_path().string());
+    if (parsed && *parsed) {
+        install(**parsed);
         return 1;
+    }
+    std::string text, error;
+    SyntaxError err;
+    std::optional<Definition> def;
+    // A definition that nests itself would be loaded again for each of its own instances.
+    if (library.nesting_cycle(name).empty() && library.load(name, text, error))
+        def = read_definition(text, err);
+    if (def) {
+        if (parsed) *parsed = *def;
+        install(std::move(*def));
+        return 1;
+    }
     crosstab_.reset();
     clear_children();
     arguments_.clear();
@@ -242,10 +292,9 @@ int DataWindow::resize(int width, int height) {
 // Structure
 
 int ReportObject::column_number(std::string_view name) const {
-    for (std::size_t i = 0; i < columns_.size(); ++i)
-        if (iequals(columns_[i].name, name)) return static_cast<int>(i) + 1;
+    if (auto it = column_by_name_.find(name); it != column_by_name_.end()) return it->second;
     // A column object shown under a name of its own.
-    if (const Declaration* d = find_object(name); d && d->kind() == "column") {
+    if (const Declaration* d = find_object(name); d && d->is("column")) {
         if (auto id = parse_number(text_of(d->find("id")))) {
             int n = static_cast<int>(*id);
             if (n >= 1 && n <= column_count()) return n;
@@ -265,11 +314,9 @@ ValueType ReportObject::column_type(int column) const {
 }
 
 const Declaration* ReportObject::find_object(std::string_view name) const {
-    for (int i : object_decls_) {
-        const Declaration& d = def_.declarations[static_cast<std::size_t>(i)];
-        if (const SyntaxValue* n = d.find("name"); n && iequals(n->text, name)) return &d;
-    }
-    return nullptr;
+    auto it = object_by_name_.find(name);
+    return it == object_by_name_.end() ? nullptr
+                                       : &def_.declarations[static_cast<std::size_t>(it->second)];
 }
 
 std::vector<const Declaration*> ReportObject::objects() const {

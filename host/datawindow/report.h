@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,11 @@ public:
     // the definition's filter and sort apply, a crosstab is built, groups are calculated, and
     // the drop-down and nested reports are retrieved through the same transaction.
     long retrieve_with(std::vector<sql::Argument> arguments);
+    // As retrieve_with, but the rows of `source` are taken instead of reading the database
+    // again when it was last retrieved, through this report's transaction, from a definition
+    // of the same name, table and arguments, with the same argument values, and is unchanged
+    // since (neither is a crosstab, and this report has no retrieverow event).
+    long retrieve_from(const ReportObject& source, std::vector<sql::Argument> arguments);
     template <class... A>
     long retrieve(A&&... arguments) {
         static_assert(sizeof...(A) <= sql::max_retrieve_arguments, "at most 20 arguments");
@@ -141,6 +147,9 @@ public:
     // report object outside the detail and group bands, the report's one instance). An
     // invalid handle for a row out of range or a name that is no report object.
     DwObject nested_object(std::string_view name, long row);
+    // The instance nested_object would answer when it is built already; nullptr otherwise
+    // (then nothing is built).
+    const DataWindowChild* built_nested_instance(std::string_view name, long row) const;
     // Clipboard: renders graph `name` at twice its size in pixels (for a graph-style report in
     // a control, the control's size) and puts the image on the host's clipboard; 1, or -1 when
     // the report has no graph of that name. A graph in the detail band shows the current row
@@ -211,8 +220,10 @@ protected:
     // the stored value.
     virtual std::optional<std::string> dddw_display(const Declaration& column,
                                                     const Value& value) const;
-    // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition.
-    int load_data_object(std::string_view name);
+    // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition. With
+    // `parsed`, a definition read before under that name is taken from there, and one read
+    // now is kept there.
+    int load_data_object(std::string_view name, std::optional<Definition>* parsed = nullptr);
     const std::string& data_object_name() const { return data_object_; }
 
 private:
@@ -236,6 +247,10 @@ private:
         ValueType type = ValueType::string;
     };
 
+    // Parses a definition and refuses what Create refuses.
+    static std::optional<Definition> read_definition(std::string_view syntax, SyntaxError& err);
+    // Replaces definition and rows by `def` and the rows of its data sections.
+    void install(Definition def);
     void rebuild_index();
     void name_objects();
     std::vector<std::vector<Value>> rows_from_data(const Definition& def, std::string* error);
@@ -246,6 +261,8 @@ private:
     const Declaration* column_object(int column) const;
     // A property of the table's entry for `column`, or nullptr.
     const SyntaxValue* table_column_property(int column, std::string_view key) const;
+    // The table's entry for `column` (its list of properties), or nullptr.
+    const SyntaxValue* table_column_entry(int column) const;
     Value item(long row, std::string_view column) const;
 
     // Describe and Modify, in describe.cpp.
@@ -270,8 +287,12 @@ private:
     void ensure_dddw_children() const;
     DataWindowChild* dddw_child(std::string_view name) const;
     void retrieve_children();
+    long retrieve_rows(std::vector<sql::Argument> arguments, const ReportObject* source);
+    bool same_retrieval(const ReportObject& source) const;
     DataWindowChild* nested_instance(const Declaration& report, long row);
     std::vector<std::string> nest_arguments(const Declaration& report) const;
+    // The nest argument values at `row` and the key of the instance they select.
+    std::string nested_key(const Declaration& report, long row, std::vector<Value>& values) const;
 
     // Crosstabs, in crosstab.cpp.
     void build_crosstab();
@@ -289,6 +310,15 @@ private:
     bool has_definition_ = false;
     std::vector<Column> columns_;
     std::vector<int> object_decls_; // indices into def_.declarations
+    // Lookups by name, letter case ignored, built with object_decls_: the first of a name
+    // wins, as a scan in definition order finds it.
+    using NameIndex = std::unordered_map<std::string, int, base::IHashAscii, base::IEqualAscii>;
+    NameIndex object_by_name_;               // object name -> index into def_.declarations
+    NameIndex column_by_name_;               // table column name -> column number
+    std::vector<int> column_object_by_id_;   // column number -> first column object, or -1
+    std::vector<std::size_t> table_columns_; // column number - 1 -> its entry in the table
+    int table_decl_ = -1;                    // the table's declaration, or -1
+    mutable int group_levels_ = -1;          // counted on first use after a change
     std::vector<std::vector<Value>> rows_;
     std::vector<std::vector<Value>> filtered_; // the filter buffer
     long current_row_ = 0;
@@ -304,6 +334,8 @@ private:
     std::vector<Value> arguments_;
     sql::Transaction* trans_ = nullptr;
     bool retrieved_ = false;
+    // The data version the last successful retrieval ended with; 0 after a failed one.
+    uint64_t retrieved_version_ = 0;
     mutable std::unique_ptr<detail::ReportChildren> children_; // built on first use
     std::unique_ptr<detail::CrosstabState> crosstab_;
 };

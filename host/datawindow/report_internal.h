@@ -14,6 +14,9 @@ bool is_object_declaration(const Declaration& d);
 // A property's text: a scalar's text, a list in its written form; "" for none.
 std::string text_of(const SyntaxValue* v);
 
+// A column object's id=, 0 when it has none.
+int id_of(const Declaration& d);
+
 // A column object's edit style: edit, editmask, ddlb, dddw, checkbox or radiobuttons.
 std::string edit_style(const Declaration& d);
 
@@ -23,6 +26,7 @@ std::string edit_style(const Declaration& d);
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -43,6 +47,9 @@ struct ReportChildren {
     // values the instance was retrieved with ("" outside the detail and group bands).
     std::map<std::string, std::map<std::string, std::unique_ptr<DataWindowChild>>, std::less<>>
         nested;
+    // The definitions of the nested reports by their DataObject in lower case, read once for
+    // all their instances.
+    std::map<std::string, std::optional<Definition>, std::less<>> definitions;
 };
 
 // A crosstab function call (crosstabsum(n [, column, groupvalue]) …) found in an expression,

@@ -64,6 +64,40 @@ void ReportObject::db_error(long dbcode, const std::string& text, const std::str
 }
 
 long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
+    return retrieve_rows(std::move(arguments), nullptr);
+}
+
+long ReportObject::retrieve_from(const ReportObject& source, std::vector<sql::Argument> arguments) {
+    return retrieve_rows(std::move(arguments), &source);
+}
+
+bool ReportObject::same_retrieval(const ReportObject& source) const {
+    if (&source == this || !source.retrieved_ || source.retrieved_version_ == 0 ||
+        source.version_ != source.retrieved_version_ || source.trans_ != trans_ ||
+        trans_ == nullptr || crosstab_built() || source.crosstab_built() ||
+        !iequals(source.data_object_, data_object_) || data_object_.empty() ||
+        has_event("retrieverow"))
+        return false;
+    if (source.columns_.size() != columns_.size() || source.arguments_.size() != arguments_.size())
+        return false;
+    for (std::size_t c = 0; c < columns_.size(); ++c)
+        if (!iequals(source.columns_[c].name, columns_[c].name) ||
+            source.columns_[c].type_text != columns_[c].type_text)
+            return false;
+    for (std::size_t i = 0; i < arguments_.size(); ++i) {
+        const Value &a = source.arguments_[i], &b = arguments_[i];
+        if (a.type() != b.type() || a.is_null() != b.is_null()) return false;
+        if (!a.is_null() && expr::compare(a, b) != 0) return false;
+    }
+    const Declaration* mine = declaration("table");
+    const Declaration* theirs = source.declaration("table");
+    return mine && theirs && text_of(mine->find("retrieve")) == text_of(theirs->find("retrieve")) &&
+           text_of(mine->find("filter")) == text_of(theirs->find("filter")) &&
+           text_of(mine->find("sort")) == text_of(theirs->find("sort")) &&
+           processing() == source.processing();
+}
+
+long ReportObject::retrieve_rows(std::vector<sql::Argument> arguments, const ReportObject* source) {
     if (!has_definition_ || arguments.size() > sql::max_retrieve_arguments) return -1;
     ui::EventArgs none;
     const long start = run_event("retrievestart", none).value_or(0);
@@ -84,9 +118,21 @@ long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
         arguments_.push_back(typed ? *typed : v);
     }
     touch();
+    for (const sql::Argument& a : arguments)
+        if (a.is_list()) source = nullptr;
+    const bool taken = source && start != 2 && same_retrieval(*source);
 
     bool failed = false;
-    if (processing() == "5") {
+    if (taken) {
+        // The same statement with the same values: its rows, filtered and sorted as here.
+        rows_ = source->rows_;
+        filtered_ = source->filtered_;
+        touch();
+        trans_->SQLCode = rows_.empty() && filtered_.empty() ? sql::sql_not_found : sql::sql_ok;
+        trans_->SQLDBCode = 0;
+        trans_->SQLNRows = static_cast<long>(rows_.size() + filtered_.size());
+        trans_->SQLErrText.clear();
+    } else if (processing() == "5") {
         // A composite report has no statement of its own: one row carries its reports.
         if (rows_.empty()) insert_row(0);
     } else if (trans_ == nullptr) {
@@ -97,8 +143,11 @@ long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
         sql::Statement statement = sql::Statement::from_retrieve(
             table ? text_of(table->find("retrieve")) : "", argument_defs_);
         sql::ResultSet result;
-        // Report column -> result column, found once the result's columns are known.
+        // Report column -> result column, found once the result's columns are known, and
+        // each column's type read once.
         std::vector<int> map;
+        std::vector<sql::ColumnConversion> types;
+        const bool row_event = has_event("retrieverow");
         auto on_row = [&](long, const std::vector<sql::DbValue>& cells) -> int {
             if (map.empty()) {
                 for (int c = 1; c <= column_count(); ++c) {
@@ -107,6 +156,7 @@ long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
                         i = result.column_index(db->text);
                     if (i < 0 && c - 1 < static_cast<int>(result.columns.size())) i = c - 1;
                     map.push_back(i);
+                    types.push_back(sql::column_conversion(columns_[c - 1].type_text));
                 }
             }
             std::vector<Value> row;
@@ -115,13 +165,13 @@ long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
                 const int i = map[c];
                 std::optional<Value> v;
                 if (i >= 0 && static_cast<std::size_t>(i) < cells.size())
-                    v = sql::column_value(cells[static_cast<std::size_t>(i)],
-                                          columns_[c].type_text);
+                    v = sql::column_value(cells[static_cast<std::size_t>(i)], types[c]);
                 // A cell that does not denote a value of its column's type reads as null.
                 row.push_back(v ? std::move(*v) : Value::null(columns_[c].type));
             }
             rows_.push_back(std::move(row));
             touch();
+            if (!row_event) return 0;
             ui::EventArgs a{ui::EventArg::value(row_count())};
             return run_event("retrieverow", a).value_or(0) == 1 ? 1 : 0;
         };
@@ -133,11 +183,12 @@ long ReportObject::retrieve_with(std::vector<sql::Argument> arguments) {
     retrieved_ = true;
 
     const Declaration* table = declaration("table");
-    if (table && !text_of(table->find("filter")).empty()) filter();
-    if (table && !text_of(table->find("sort")).empty()) sort();
+    if (!taken && table && !text_of(table->find("filter")).empty()) filter();
+    if (!taken && table && !text_of(table->find("sort")).empty()) sort();
     build_crosstab();
     group_calc();
     current_row_ = rows_.empty() ? 0 : 1;
+    retrieved_version_ = failed ? 0 : version_;
     if (!failed && trans_ != nullptr) {
         // The transaction keeps telling how the report's own statement went.
         const long code = trans_->SQLCode, dbcode = trans_->SQLDBCode, n = trans_->SQLNRows;
@@ -167,7 +218,7 @@ void ReportObject::ensure_dddw_children() const {
     c.dddw_built = true;
     NestingGuard guard;
     for (const Declaration* d : objects()) {
-        if (d->kind() != "column" || edit_style(*d) != "dddw") continue;
+        if (!d->is("column") || edit_style(*d) != "dddw") continue;
         const std::string name = text_of(d->find("dddw.name"));
         if (name.empty()) continue;
         auto child = std::make_unique<DataWindowChild>();
@@ -216,7 +267,7 @@ void ReportObject::retrieve_children() {
     }
     // Every instance of the nested reports, for the rows they belong to.
     for (const Declaration* d : objects()) {
-        if (d->kind() != "report") continue;
+        if (!d->is("report")) continue;
         if (per_row_band(text_of(d->find("band")))) {
             for (long r = 1; r <= row_count(); ++r)
                 nested_instance(*d, r);
@@ -263,12 +314,10 @@ std::vector<std::string> ReportObject::nest_arguments(const Declaration& report)
     return out;
 }
 
-DataWindowChild* ReportObject::nested_instance(const Declaration& report, long row) {
-    if (!children_) children_ = std::make_unique<detail::ReportChildren>();
-    const std::string name = lower(text_of(report.find("name")));
+std::string ReportObject::nested_key(const Declaration& report, long row,
+                                     std::vector<Value>& values) const {
     const bool per_row = per_row_band(text_of(report.find("band")));
     if (!per_row) row = std::clamp(row, row_count() > 0 ? 1L : 0L, row_count());
-    std::vector<Value> values;
     std::string key;
     for (const std::string& e : nest_arguments(report)) {
         expr::Evaluation ev = evaluate(e, row);
@@ -276,13 +325,35 @@ DataWindowChild* ReportObject::nested_instance(const Declaration& report, long r
         if (per_row) key += std::to_string(static_cast<int>(v.type())) + ":" + to_text(v) + "\x1f";
         values.push_back(std::move(v));
     }
+    return key;
+}
+
+const DataWindowChild* ReportObject::built_nested_instance(std::string_view name, long row) const {
+    const Declaration* d = find_object(name);
+    if (!has_definition_ || !children_ || d == nullptr || !d->is("report") || row < 1 ||
+        row > row_count())
+        return nullptr;
+    auto by_name = children_->nested.find(lower(text_of(d->find("name"))));
+    if (by_name == children_->nested.end()) return nullptr;
+    std::vector<Value> values;
+    auto it = by_name->second.find(nested_key(*d, row, values));
+    return it == by_name->second.end() ? nullptr : it->second.get();
+}
+
+DataWindowChild* ReportObject::nested_instance(const Declaration& report, long row) {
+    if (!children_) children_ = std::make_unique<detail::ReportChildren>();
+    const std::string name = lower(text_of(report.find("name")));
+    std::vector<Value> values;
+    const std::string key = nested_key(report, row, values);
     auto& instances = children_->nested[name];
     if (auto it = instances.find(key); it != instances.end()) return it->second.get();
     if (nesting >= max_nesting) return nullptr;
     NestingGuard guard;
     auto child = std::make_unique<DataWindowChild>();
     auto& c = static_cast<ReportObject&>(*child);
-    if (c.load_data_object(text_of(report.find("dataobject"))) != 1) return nullptr;
+    const std::string dataobject = text_of(report.find("dataobject"));
+    if (c.load_data_object(dataobject, &children_->definitions[lower(dataobject)]) != 1)
+        return nullptr;
     c.no_user_prompt_ = true;
     // An instance reads from the database once its parent has.
     if (retrieved_ && trans_ != nullptr) {

@@ -153,10 +153,11 @@ int ReportObject::filter() {
 }
 
 int ReportObject::group_levels() const {
+    if (group_levels_ >= 0) return group_levels_;
     int levels = 0;
     while (group(levels + 1))
         ++levels;
-    return levels;
+    return group_levels_ = levels;
 }
 
 int ReportObject::group_calc() {

@@ -64,6 +64,8 @@ struct Declaration {
     bool erase(std::string_view path);
     // Lower-case keyword.
     std::string kind() const;
+    // Whether the keyword is `lower_kind` (given in lower case), without building kind().
+    bool is(std::string_view lower_kind) const { return base::iequal_ascii(keyword, lower_kind); }
 };
 
 struct Definition {

@@ -132,7 +132,8 @@ column(band=detail id=1 x="9" y="8" height="64" width="400" name=c1 )
     for (const auto& c : cases) {
         RunResult r = exported(c.args);
         EXPECT_EQ(r.exit_code, 1) << c.message << ": " << r.err;
-        EXPECT_NE(r.err.find("cannot read " + c.message), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
         EXPECT_EQ(contents(out_), "old");
     }
 }

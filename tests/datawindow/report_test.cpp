@@ -414,6 +414,13 @@ TEST(DatawindowReport, ModifyChangesWhatDescribeAndSyntaxAnswer) {
     EXPECT_EQ(ds.describe("DataWindow.Objects"),
               "emp_name_t\temp_name\temp_id\tc_total\tobj_6\tt_new\tobj_7");
     EXPECT_EQ(ds.describe("t_new.Text l_1.Type"), "New\n!");
+    // A renamed object answers to its new name only, in any letter case, also in expressions.
+    EXPECT_EQ(ds.modify("t_new.Name=T_Renamed"), "");
+    EXPECT_EQ(ds.describe("t_renamed.Text T_RENAMED.Type t_new.Type"), "New\ntext\n!");
+    EXPECT_EQ(ds.modify("c_total.Name=c_sum"), "");
+    EXPECT_EQ(ds.describe("c_sum.Type c_total.Type"), "compute\n!");
+    EXPECT_EQ(ds.describe("Evaluate('c_sum * 0', 1)"), "0");
+    EXPECT_EQ(ds.describe("Evaluate('c_total', 1)"), "!");
 
     // Group bands take their properties from the group declaration.
     DataStore g;

@@ -268,6 +268,38 @@ TEST_F(Retrieve, DetailNestedReportHasAnInstancePerRow) {
     EXPECT_FALSE(first.valid());
 }
 
+// A report retrieved from a nested report's instance with the values that instance was
+// retrieved with takes its rows without reading the database again; other values, another
+// definition or an instance changed since are read from the database.
+TEST_F(Retrieve, AnInstanceRetrievedTheSameWayLendsItsRows) {
+    auto parent = store("d_dept_nested");
+    ASSERT_EQ(parent->retrieve(), 3);
+    const DataWindowChild* sales = parent->built_nested_instance("dw_1", 1);
+    ASSERT_NE(sales, nullptr);
+    EXPECT_EQ(sales, parent->nested_object("dw_1", 1).report());
+    EXPECT_EQ(parent->built_nested_instance("dw_1", 4), nullptr);
+    ASSERT_EQ(sqlca_.ExecuteImmediate("UPDATE emp SET name = 'Changed' WHERE emp_id = 10"), 0);
+
+    auto copy = store("d_emp_of_dept");
+    EXPECT_EQ(copy->retrieve_from(*sales, {Value(1.0)}), 2);
+    EXPECT_EQ(copy->describe("DataWindow.Data"), "10\tAnn\n12\tO'Hara");
+    EXPECT_EQ(sqlca_.SQLNRows, 2);
+    EXPECT_EQ(copy->retrieval_arguments().at(0).num(), 1.0);
+    // Another value, or another definition of the same columns, reads the database.
+    EXPECT_EQ(copy->retrieve_from(*sales, {Value(2.0)}), 2);
+    EXPECT_EQ(copy->describe("DataWindow.Data"), "11\tBob\n13\tDee");
+    DataStore other;
+    ASSERT_EQ(other.create(sales->describe("DataWindow.Syntax")), 1);
+    other.set_trans_object(&sqlca_);
+    EXPECT_EQ(other.retrieve_from(*sales, {Value(1.0)}), 2);
+    EXPECT_EQ(other.describe("DataWindow.Data"), "10\tChanged\n12\tO'Hara");
+    // An instance changed after its retrieval no longer stands for the database.
+    auto* changed = const_cast<DataWindowChild*>(sales);
+    ASSERT_EQ(changed->set_item(1, "name", Value(std::string("Local"))), 1);
+    EXPECT_EQ(copy->retrieve_from(*sales, {Value(1.0)}), 2);
+    EXPECT_EQ(copy->describe("DataWindow.Data"), "10\tChanged\n12\tO'Hara");
+}
+
 TEST_F(Retrieve, CompositeOfThreeReports) {
     auto ds = store("d_composite");
     DataWindowChild* emp = nullptr;

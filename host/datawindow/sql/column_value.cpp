@@ -20,13 +20,8 @@ std::string_view trim_white(std::string_view s) {
     return base::trim(s, base::white_space);
 }
 
-enum class Kind : uint8_t { text, whole, number, decimal, date, datetime, time };
-
-struct ColumnType {
-    Kind kind = Kind::text;
-    double min = 0, max = 0; // range of a whole-number type
-    int scale = -1;          // decimal places of decimal(n); -1 without
-};
+using Kind = ColumnConversion::Kind;
+using ColumnType = ColumnConversion;
 
 std::optional<ColumnType> column_type_of(std::string_view type) {
     std::string t = lower_ascii(trim_white(type));
@@ -316,8 +311,15 @@ std::optional<ValueType> column_value_type(std::string_view column_type) {
     return value_type_of_kind(ct->kind);
 }
 
+ColumnConversion column_conversion(std::string_view column_type) {
+    return column_type_of(column_type).value_or(ColumnType{});
+}
+
 std::optional<Value> column_value(const DbValue& cell, std::string_view column_type) {
-    ColumnType ct = column_type_of(column_type).value_or(ColumnType{});
+    return column_value(cell, column_conversion(column_type));
+}
+
+std::optional<Value> column_value(const DbValue& cell, const ColumnConversion& ct) {
     if (cell.kind == DbValue::Kind::null) return Value::null(value_type_of_kind(ct.kind));
     switch (ct.kind) {
     case Kind::text:

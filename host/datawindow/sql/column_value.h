@@ -35,6 +35,17 @@ struct DbValue {
 // type; nullopt when the cell does not denote a value of the type. Unknown types take text.
 std::optional<Value> column_value(const DbValue& cell, std::string_view column_type);
 
+// A column type read once, for converting every cell of its column.
+struct ColumnConversion {
+    enum class Kind : uint8_t { text, whole, number, decimal, date, datetime, time };
+    Kind kind = Kind::text;
+    double min = 0, max = 0; // range of a whole-number type
+    int scale = -1;          // decimal places of decimal(n); -1 without
+};
+// Unknown types take text, as above.
+ColumnConversion column_conversion(std::string_view column_type);
+std::optional<Value> column_value(const DbValue& cell, const ColumnConversion& type);
+
 // A cell as it stands: numbers for integer and real, text for text and blob.
 Value natural_value(const DbValue& cell);
 

@@ -125,6 +125,18 @@ struct StatementGuard {
     ~StatementGuard() { sqlite3_finalize(stmt); }
 };
 
+// Leaves a kept statement ready for its next use: reset, so that it holds no read
+// transaction open, and without bindings that point at values gone by then.
+struct ResetGuard {
+    sqlite3_stmt* stmt = nullptr;
+    ~ResetGuard() {
+        if (stmt) sqlite3_reset(stmt), sqlite3_clear_bindings(stmt);
+    }
+};
+
+// Kept statements per connection; past this many the oldest is finalized.
+constexpr std::size_t max_prepared = 16;
+
 } // namespace
 
 int ResultSet::column_index(std::string_view dbname_text) const {
@@ -152,7 +164,46 @@ int ResultSet::column_index(std::string_view dbname_text) const {
 }
 
 Transaction::~Transaction() {
+    finalize_prepared();
     if (db_) sqlite3_close_v2(db_);
+}
+
+void Transaction::finalize_prepared() {
+    for (auto& [sql, stmt] : prepared_)
+        sqlite3_finalize(stmt);
+    prepared_.clear();
+}
+
+sqlite3_stmt* Transaction::prepared(const std::string& sql) {
+    for (auto& [text, stmt] : prepared_)
+        if (text == sql) return stmt;
+    sqlite3_stmt* stmt = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, &tail) !=
+        SQLITE_OK) {
+        set_db_error();
+        sqlite3_finalize(stmt);
+        return nullptr;
+    }
+    if (!stmt) {
+        set_error(dbcode_interface, "The retrieve statement holds no SQL statement");
+        return nullptr;
+    }
+    if (tail && *tail) {
+        StatementGuard rest;
+        int rc = sqlite3_prepare_v2(db_, tail, -1, &rest.stmt, nullptr);
+        if (rc != SQLITE_OK || rest.stmt) {
+            sqlite3_finalize(stmt);
+            set_error(dbcode_interface, "The retrieve statement holds more than one SQL statement");
+            return nullptr;
+        }
+    }
+    if (prepared_.size() >= max_prepared) {
+        sqlite3_finalize(prepared_.front().second);
+        prepared_.erase(prepared_.begin());
+    }
+    prepared_.emplace_back(sql, stmt);
+    return stmt;
 }
 
 void Transaction::set_ok(long code) {
@@ -196,7 +247,8 @@ long Transaction::Connect() {
     int flags = parms.read_only ? SQLITE_OPEN_READONLY
                                 : SQLITE_OPEN_READWRITE | (parms.create ? SQLITE_OPEN_CREATE : 0);
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(Database.c_str(), &db, flags, nullptr);
+    // One thread uses a connection: SQLite's own locking per call is not needed.
+    int rc = sqlite3_open_v2(Database.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         set_error(db ? sqlite3_errcode(db) : rc,
                   std::string(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)) + ": " + Database);
@@ -231,6 +283,7 @@ long Transaction::Disconnect() {
         committed = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) == SQLITE_OK;
         if (!committed) set_db_error();
     }
+    finalize_prepared();
     sqlite3_close_v2(db_);
     db_ = nullptr;
     if (committed) set_ok();
@@ -269,26 +322,22 @@ long Transaction::Retrieve(const Statement& statement, const std::vector<Argumen
     }
     out.sqlsyntax = bound.sql;
 
-    StatementGuard guard;
-    const char* tail = nullptr;
-    if (sqlite3_prepare_v2(db_, bound.sql.c_str(), static_cast<int>(bound.sql.size()), &guard.stmt,
-                           &tail) != SQLITE_OK) {
-        set_db_error();
-        return -1;
-    }
-    if (!guard.stmt) {
-        set_error(dbcode_interface, "The retrieve statement holds no SQL statement");
-        return -1;
-    }
-    if (tail && *tail) {
-        StatementGuard rest;
-        int rc = sqlite3_prepare_v2(db_, tail, -1, &rest.stmt, nullptr);
-        if (rc != SQLITE_OK || rest.stmt) {
-            set_error(dbcode_interface, "The retrieve statement holds more than one SQL statement");
+    // A statement still running (a row handler that retrieves with the same text) is left
+    // alone: this call prepares one of its own.
+    StatementGuard own;
+    ResetGuard reset;
+    sqlite3_stmt* kept = prepared(bound.sql);
+    if (!kept) return -1;
+    if (sqlite3_stmt_busy(kept)) {
+        if (sqlite3_prepare_v2(db_, bound.sql.c_str(), static_cast<int>(bound.sql.size()),
+                               &own.stmt, nullptr) != SQLITE_OK) {
+            set_db_error();
             return -1;
         }
+    } else {
+        reset.stmt = kept;
     }
-    sqlite3_stmt* stmt = guard.stmt;
+    sqlite3_stmt* const stmt = own.stmt ? own.stmt : kept;
     int ncol = sqlite3_column_count(stmt);
     if (ncol == 0) {
         set_error(dbcode_interface, "The retrieve statement gives no result columns");
@@ -308,23 +357,31 @@ long Transaction::Retrieve(const Statement& statement, const std::vector<Argumen
         out.columns.push_back({text_or_empty(sqlite3_column_name(stmt, i)),
                                text_or_empty(sqlite3_column_table_name(stmt, i)),
                                text_or_empty(sqlite3_column_origin_name(stmt, i))});
+    long count = 0;
+    std::vector<DbValue> row;
     for (;;) {
         int rc = sqlite3_step(stmt);
         if (rc == SQLITE_DONE) break;
         if (rc != SQLITE_ROW) {
             set_db_error();
-            SQLNRows = static_cast<long>(out.rows.size());
+            SQLNRows = count;
             return -1;
         }
-        std::vector<DbValue> row;
+        row.clear();
         row.reserve(static_cast<size_t>(ncol));
         for (int i = 0; i < ncol; ++i)
             row.push_back(cell(stmt, i));
-        out.rows.push_back(std::move(row));
-        if (on_row && on_row(static_cast<long>(out.rows.size()), out.rows.back()) == 1) break;
+        ++count;
+        // A handler takes the row as it comes; without one the result keeps it.
+        if (!on_row) {
+            out.rows.push_back(std::move(row));
+            row = {};
+        } else if (on_row(count, row) == 1) {
+            break;
+        }
     }
-    SQLNRows = static_cast<long>(out.rows.size());
-    set_ok(out.rows.empty() ? sql_not_found : sql_ok);
+    SQLNRows = count;
+    set_ok(count == 0 ? sql_not_found : sql_ok);
     return SQLNRows;
 }
 

@@ -9,9 +9,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 namespace fenqar::host::sql {
 
@@ -85,8 +87,10 @@ public:
 
     // Runs a retrieval statement with its argument values (at most 20, in declaration order).
     // Answers the number of rows read, or -1 with SQLCode -1, SQLDBCode and SQLErrText set;
-    // `out` keeps the columns, the rows read before a failure and the SQL text.
-    // SQLCode is 100 when the statement gave no row.
+    // `out` keeps the columns, the rows read before a failure and the SQL text; with a row
+    // handler the rows go to the handler only and `out` keeps none of them.
+    // SQLCode is 100 when the statement gave no row. A statement is prepared once per text
+    // and connection, and bound again for each call.
     long Retrieve(const Statement& statement, const std::vector<Argument>& values, ResultSet& out,
                   const RowHandler& on_row = {});
 
@@ -96,6 +100,11 @@ private:
     void set_db_error();
 
     sqlite3* db_ = nullptr;
+    // Prepared retrieval statements by their SQL text, the most recent last; finalized before
+    // the connection closes.
+    std::vector<std::pair<std::string, sqlite3_stmt*>> prepared_;
+    sqlite3_stmt* prepared(const std::string& sql);
+    void finalize_prepared();
 };
 
 } // namespace fenqar::host::sql

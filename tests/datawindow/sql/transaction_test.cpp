@@ -265,6 +265,46 @@ TEST_F(TransactionTest, NoRowsAndStoppedRetrieval) {
     EXPECT_EQ(tr_.SQLCode, 0);
 }
 
+// One statement text prepared once serves every call: each call binds its own values, a kept
+// statement holds no read transaction that would block a write, a schema change in between is
+// followed, and a row handler that runs the same text while the first is still stepping gets
+// its own rows.
+TEST_F(TransactionTest, AStatementIsKeptAndBoundAgain) {
+    const char* sql = "SELECT emp_name FROM employee WHERE dept_id = :d ORDER BY emp_id";
+    std::vector<ArgumentDef> defs = {{"d", "number"}};
+    EXPECT_EQ(names(sql, defs, {Argument(10)}), (Names{"Ann", "O'Brien"}));
+    EXPECT_EQ(names(sql, defs, {Argument(20)}), (Names{"Cid"}));
+    EXPECT_EQ(names(sql, defs, {Argument(30)}), Names{});
+    EXPECT_EQ(tr_.SQLCode, 100);
+
+    Transaction writer;
+    writer.Database = db_file().string();
+    ASSERT_EQ(writer.Connect(), 0) << writer.SQLErrText;
+    EXPECT_EQ(writer.ExecuteImmediate("INSERT INTO employee (emp_id, emp_name, dept_id) "
+                                      "VALUES (5, 'Eve', 20)"),
+              0)
+        << writer.SQLErrText;
+    EXPECT_EQ(names(sql, defs, {Argument(20)}), (Names{"Cid", "Eve"}));
+    EXPECT_EQ(tr_.ExecuteImmediate("ALTER TABLE employee RENAME COLUMN emp_name TO full_name; "
+                                   "ALTER TABLE employee ADD COLUMN emp_name TEXT DEFAULT 'x'"),
+              0)
+        << tr_.SQLErrText;
+    EXPECT_EQ(names(sql, defs, {Argument(20)}), (Names{"x", "x"}));
+
+    Statement st = Statement::from_retrieve(sql, defs);
+    ResultSet outer, inner;
+    std::vector<std::string> seen;
+    long n = tr_.Retrieve(st, {Argument(10)}, outer, [&](long, const std::vector<DbValue>&) {
+        tr_.Retrieve(st, {Argument(20)}, inner);
+        seen.push_back(std::to_string(inner.rows.size()));
+        return 0;
+    });
+    EXPECT_EQ(n, 2) << tr_.SQLErrText;
+    EXPECT_EQ(seen, (Names{"2", "2"}));
+    EXPECT_TRUE(outer.rows.empty()); // the handler took them
+    EXPECT_EQ(tr_.Disconnect(), 0) << tr_.SQLErrText;
+}
+
 TEST_F(TransactionTest, StatementAndArgumentErrors) {
     struct Case {
         std::string sql;
