@@ -423,6 +423,35 @@ void make_rows(CrosstabBuild& w) {
     }
 }
 
+// The arguments of a crosstab function: the value's number, the column's number and the
+// column value that restricts the copies, each optional.
+void read_arguments(std::string_view text, detail::CrosstabFunction& f) {
+    const std::vector<std::string> args = split_outside(text, ",", base::white_space);
+    if (!args.empty())
+        if (auto n = parse_number(args[0])) f.value = static_cast<int>(*n);
+    if (args.size() > 1)
+        if (auto n = parse_number(args[1])) f.column = static_cast<int>(*n);
+    if (args.size() > 2) {
+        std::string g = args[2];
+        if (g.size() >= 2 && (g.front() == '"' || g.front() == '\'') && g.back() == g.front())
+            g = g.substr(1, g.size() - 2);
+        f.group_value = g;
+    }
+}
+
+// The index of `f` among the functions found so far, added when it is new.
+std::size_t function_index(std::vector<detail::CrosstabFunction>& fns,
+                           const detail::CrosstabFunction& f) {
+    std::size_t idx = fns.size();
+    for (std::size_t n = 0; n < fns.size(); ++n)
+        if (fns[n].function == f.function && fns[n].decimal == f.decimal &&
+            fns[n].value == f.value && fns[n].column == f.column &&
+            fns[n].group_value == f.group_value)
+            idx = n;
+    if (idx == fns.size()) fns.push_back(f);
+    return idx;
+}
+
 } // namespace
 
 bool ReportObject::crosstab_hidden(std::string_view name) const {
@@ -504,27 +533,8 @@ std::string ReportObject::crosstab_rewrite(std::string_view text) const {
             out.append(text.substr(i));
             return text.size();
         }
-        const std::vector<std::string> args =
-            split_outside(text.substr(open + 1, k - open - 2), ",", base::white_space);
-        if (!args.empty())
-            if (auto n = parse_number(args[0])) f.value = static_cast<int>(*n);
-        if (args.size() > 1)
-            if (auto n = parse_number(args[1])) f.column = static_cast<int>(*n);
-        if (args.size() > 2) {
-            std::string g = args[2];
-            if (g.size() >= 2 && (g.front() == '"' || g.front() == '\'') && g.back() == g.front())
-                g = g.substr(1, g.size() - 2);
-            f.group_value = g;
-        }
-        auto& fns = crosstab_->functions;
-        std::size_t idx = fns.size();
-        for (std::size_t n = 0; n < fns.size(); ++n)
-            if (fns[n].function == f.function && fns[n].decimal == f.decimal &&
-                fns[n].value == f.value && fns[n].column == f.column &&
-                fns[n].group_value == f.group_value)
-                idx = n;
-        if (idx == fns.size()) fns.push_back(f);
-        out += "crosstab_fn_" + std::to_string(idx);
+        read_arguments(text.substr(open + 1, k - open - 2), f);
+        out += "crosstab_fn_" + std::to_string(function_index(crosstab_->functions, f));
         return k;
     });
 }

@@ -356,12 +356,9 @@ struct Plot {
     }
 };
 
-Plot plot_of(const Canvas& w) {
-    cairo_t* cr = w.cr;
+// The value range: from 0 (or below) to the largest value or stack, in whole steps.
+void value_range(const Canvas& w, Plot& p) {
     const GraphData& d = w.d;
-    Plot p;
-    p.bar = w.bar;
-    // The value range: from 0 (or below) to the largest value or stack.
     double lo = 0, hi = 0;
     for (size_t c = 0; c < d.categories.size(); ++c) {
         double pos = 0, neg = 0;
@@ -383,7 +380,13 @@ Plot plot_of(const Canvas& w) {
     p.step = nice_step(hi - lo);
     p.hi = std::ceil(hi / p.step) * p.step;
     p.lo = std::floor(lo / p.step) * p.step;
+}
 
+// The plot's box: inside the value axis' numbers and the category names, and the axis labels
+// where the definition has them; the whole room when they would leave too little.
+void place_plot(const Canvas& w, Plot& p) {
+    cairo_t* cr = w.cr;
+    const GraphData& d = w.d;
     p.cat_label = text_of(w.g.find("category.label"));
     p.val_label = text_of(w.g.find("values.label"));
     const Font &cat_font = w.cat_font, &val_font = w.val_font;
@@ -412,7 +415,12 @@ Plot plot_of(const Canvas& w) {
         p.pt = w.top;
         p.pb = w.bottom;
     }
+}
 
+// Each category's slot along its axis, the room its bars take with the spacing between
+// categories, and one bar's width as several series share that room.
+void size_bars(const Canvas& w, Plot& p) {
+    const GraphData& d = w.d;
     size_t nc = std::max<size_t>(1, d.categories.size());
     p.slot = ((w.bar ? p.pb - p.pt : p.pr - p.pl)) / static_cast<double>(nc);
     long spacing = std::clamp(number_of(w.g, "spacing", 100), 0L, 500L);
@@ -423,6 +431,14 @@ Plot plot_of(const Canvas& w) {
     p.each = w.stacked
                  ? p.group
                  : p.group / (static_cast<double>(ns) - p.overlap * (static_cast<double>(ns) - 1));
+}
+
+Plot plot_of(const Canvas& w) {
+    Plot p;
+    p.bar = w.bar;
+    value_range(w, p);
+    place_plot(w, p);
+    size_bars(w, p);
     return p;
 }
 
