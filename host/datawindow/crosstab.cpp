@@ -15,8 +15,8 @@
 
 namespace fenqar::host {
 
+using detail::rewrite_outside_literals;
 using detail::skip_parenthesized;
-using detail::skip_quoted;
 using detail::split_outside;
 using detail::text_of;
 
@@ -37,30 +37,20 @@ bool ident_char(char c) {
 
 // Replaces every identifier equal to a key of `names` (case ignored) outside string literals.
 std::string replace_names(std::string_view text, const std::map<std::string, std::string>& names) {
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
+    return rewrite_outside_literals(text, [&](std::size_t i, std::string& out) {
         const char c = text[i];
-        if (c == '"' || c == '\'') {
-            std::size_t j = skip_quoted(text, i);
-            out.append(text.substr(i, j - i));
-            i = j;
-            continue;
+        if (!ident_char(c) || std::isdigit(static_cast<unsigned char>(c))) {
+            out += c;
+            return i + 1;
         }
-        if (ident_char(c) && !std::isdigit(static_cast<unsigned char>(c))) {
-            std::size_t j = i;
-            while (j < text.size() && ident_char(text[j]))
-                ++j;
-            const std::string word(text.substr(i, j - i));
-            auto it = names.find(lower(word));
-            out += it != names.end() ? it->second : word;
-            i = j;
-            continue;
-        }
-        out += c;
-        ++i;
-    }
-    return out;
+        std::size_t j = i;
+        while (j < text.size() && ident_char(text[j]))
+            ++j;
+        const std::string word(text.substr(i, j - i));
+        auto it = names.find(lower(word));
+        out += it != names.end() ? it->second : word;
+        return j;
+    });
 }
 
 // "sum(amount for crosstab)": the aggregate and the expression it runs over.
@@ -162,6 +152,306 @@ std::string copy_name(const std::string& base, std::size_t k) {
     return k == 0 ? base : base + "_" + std::to_string(k);
 }
 
+// Working values of one construction of a crosstab: read from the source rows under the
+// source definition, then the generated definition and rows that replace them.
+struct CrosstabBuild {
+    std::vector<std::string> col_exprs, row_exprs; // the crosstab's columns and rows
+    std::vector<ValueSpec> values;                 // its values
+    const Declaration* source_table = nullptr;
+    std::vector<std::vector<Value>> row_keys, col_keys; // distinct, in order
+    std::vector<Accumulator> cells;                     // per row key, copy and value
+    Declaration table;                                  // the generated table
+    std::vector<ValueType> col_types;                   // of the generated table's columns
+    std::map<std::string, int> row_ids;                 // lower source column name -> new id
+    std::vector<std::string> value_names, value_types;  // per value; "" keeps the source type
+    std::map<std::string, std::size_t> value_of;        // lower source name -> value index
+    bool block = false; // the detail band holds value columns, which repeat once per copy
+    long bx1 = std::numeric_limits<long>::max(), bx2 = std::numeric_limits<long>::min();
+    long span = 0; // the distance from one copy of the block to the next
+    std::unique_ptr<detail::CrosstabState> state = std::make_unique<detail::CrosstabState>();
+    Definition gen;
+    std::vector<std::vector<Value>> rows;
+
+    // One copy of the values for every distinct column key.
+    std::size_t copies() const { return col_keys.size(); }
+    Accumulator& cell(std::size_t ri, std::size_t k, std::size_t v) {
+        return cells[(ri * copies() + k) * values.size() + v];
+    }
+};
+
+// False when the crosstab names no column or no value.
+bool read_lists(const Declaration& xt, CrosstabBuild& w) {
+    w.col_exprs = split_outside(text_of(xt.find("columns")), ",\t", base::white_space);
+    w.row_exprs = split_outside(text_of(xt.find("rows")), ",\t", base::white_space);
+    for (const std::string& v : split_outside(text_of(xt.find("values")), ",\t", base::white_space))
+        w.values.push_back(parse_value_spec(v));
+    return !w.col_exprs.empty() && !w.values.empty();
+}
+
+// The distinct row and column keys, and each cell's values accumulated.
+void aggregate(const ReportObject& r, CrosstabBuild& w) {
+    const long n_rows = r.row_count();
+    struct SourceRow {
+        std::vector<Value> row_key, col_key, values;
+    };
+    std::vector<SourceRow> source(static_cast<std::size_t>(n_rows));
+    auto eval = [&](const std::string& e, long row) {
+        expr::Evaluation ev = r.evaluate(e, row);
+        return ev.ok() ? ev.value : Value();
+    };
+    for (long row = 1; row <= n_rows; ++row) {
+        SourceRow& s = source[static_cast<std::size_t>(row) - 1];
+        for (const auto& e : w.row_exprs)
+            s.row_key.push_back(eval(e, row));
+        for (const auto& e : w.col_exprs)
+            s.col_key.push_back(eval(e, row));
+        for (const auto& v : w.values)
+            s.values.push_back(eval(v.expression, row));
+        w.row_keys.push_back(s.row_key);
+        w.col_keys.push_back(s.col_key);
+    }
+    w.row_keys = distinct_sorted(std::move(w.row_keys));
+    w.col_keys = distinct_sorted(std::move(w.col_keys));
+    w.cells.resize(w.row_keys.size() * w.copies() * w.values.size());
+    for (const SourceRow& s : source) {
+        std::size_t ri = key_index(w.row_keys, s.row_key), ci = key_index(w.col_keys, s.col_key);
+        for (std::size_t v = 0; v < w.values.size(); ++v)
+            add(w.cell(ri, ci, v), w.values[v].function, s.values[v]);
+    }
+}
+
+// The source table's entry of column `name`, when the name is a source column's.
+const SyntaxValue* source_entry(const ReportObject& r, const CrosstabBuild& w,
+                                std::string_view name) {
+    if (int c = r.column_number(name); c > 0 && iequals(r.column_name(c), name) && w.source_table) {
+        int n = 0;
+        for (const auto& it : w.source_table->items)
+            if (iequals(it.key, "column") && it.value.is_list() && ++n == c) return &it.value;
+    }
+    return nullptr;
+}
+
+// A generated table's column: the source column's entry renamed (and retyped), else a new one.
+SyntaxValue table_column(const SyntaxValue* from, const std::string& name,
+                         const std::string& type) {
+    SyntaxValue e;
+    e.form = SyntaxValue::Form::list;
+    if (from != nullptr) {
+        e = *from;
+        for (auto& p : e.items) {
+            if (iequals(p.key, "name")) p.value = SyntaxValue::bare(name);
+            if (iequals(p.key, "dbname")) p.value = SyntaxValue::quoted(name);
+            if (iequals(p.key, "type") && !type.empty()) p.value = SyntaxValue::bare(type);
+        }
+        return e;
+    }
+    e.items.push_back({"type", SyntaxValue::bare(type)});
+    e.items.push_back({"name", SyntaxValue::bare(name)});
+    e.items.push_back({"dbname", SyntaxValue::quoted(name)});
+    return e;
+}
+
+// The table opens with the row columns: a source column keeps its name, an expression gets one.
+void add_row_columns(const ReportObject& r, CrosstabBuild& w) {
+    w.table.keyword = w.source_table ? w.source_table->keyword : "table";
+    for (std::size_t i = 0; i < w.row_exprs.size(); ++i) {
+        const SyntaxValue* from = source_entry(r, w, w.row_exprs[i]);
+        std::string name = from ? r.column_name(r.column_number(w.row_exprs[i]))
+                                : "crosstab_row_" + std::to_string(i + 1);
+        const Value& sample = w.row_keys.front()[i];
+        std::string type = from                                                     ? std::string()
+                           : sample.type() == ValueType::string || sample.is_null() ? "char(255)"
+                                                                                    : "number";
+        w.table.items.push_back({"column", table_column(from, name, type)});
+        w.row_ids[lower(name)] = static_cast<int>(i) + 1;
+        w.col_types.push_back(from ? r.column_type(r.column_number(name)) : value_type_of(type));
+    }
+}
+
+// Then each value once for every distinct column key, then the source table's other entries.
+void add_value_columns(const ReportObject& r, CrosstabBuild& w) {
+    const std::size_t n_values = w.values.size();
+    for (std::size_t v = 0; v < n_values; ++v) {
+        const SyntaxValue* from = source_entry(r, w, w.values[v].expression);
+        std::string name = from ? r.column_name(r.column_number(w.values[v].expression))
+                                : "val" + std::to_string(v + 1);
+        std::string type = w.values[v].function == "count" ? "long" : (from ? "" : "number");
+        if (from && w.values[v].function == "avg" &&
+            r.column_type(r.column_number(name)) != ValueType::decimal)
+            type = "number";
+        w.value_names.push_back(name);
+        w.value_types.push_back(type);
+        w.value_of[lower(name)] = v;
+    }
+    detail::CrosstabState& state = *w.state;
+    state.value_columns.assign(w.copies(), std::vector<int>(n_values, 0));
+    for (std::size_t k = 0; k < w.copies(); ++k) {
+        std::vector<std::string> texts;
+        for (const Value& v : w.col_keys[k])
+            texts.push_back(expr::default_text(v, r.locale()));
+        state.copies.push_back(std::move(texts));
+        for (std::size_t v = 0; v < n_values; ++v) {
+            const SyntaxValue* from = source_entry(r, w, w.values[v].expression);
+            const std::string name = copy_name(w.value_names[v], k);
+            w.table.items.push_back({"column", table_column(from, name, w.value_types[v])});
+            state.value_columns[k][v] = static_cast<int>(w.table.items.size());
+            w.col_types.push_back(w.value_types[v].empty()
+                                      ? r.column_type(r.column_number(w.value_names[v]))
+                                      : value_type_of(w.value_types[v]));
+        }
+    }
+    if (w.source_table != nullptr)
+        for (const auto& it : w.source_table->items)
+            if (!iequals(it.key, "column") && !iequals(it.key, "sort") &&
+                !iequals(it.key, "filter"))
+                w.table.items.push_back(it);
+}
+
+// The value columns' objects in the detail band mark the block that repeats; the copies stand
+// as far apart as the block and the space before it, or up to the first object to its right.
+void find_repeated_block(const ReportObject& r, CrosstabBuild& w) {
+    for (const Declaration* d : r.objects()) {
+        if (d->kind() != "column" || !iequals(text_of(d->find("band")), "detail")) continue;
+        if (!w.value_of.contains(lower(r.column_name(static_cast<int>(number_of(*d, "id"))))))
+            continue;
+        w.bx1 = std::min(w.bx1, number_of(*d, "x"));
+        w.bx2 = std::max(w.bx2, number_of(*d, "x") + number_of(*d, "width"));
+    }
+    w.block = w.bx1 <= w.bx2;
+    if (!w.block) return;
+    long right = std::numeric_limits<long>::max(), left_edge = std::numeric_limits<long>::min();
+    for (const Declaration* d : r.objects()) {
+        if (!iequals(text_of(d->find("band")), "detail") || d->kind() == "line") continue;
+        long x = number_of(*d, "x");
+        if (x >= w.bx2) right = std::min(right, x);
+        if (x + number_of(*d, "width") <= w.bx1)
+            left_edge = std::max(left_edge, x + number_of(*d, "width"));
+    }
+    const long gap = left_edge == std::numeric_limits<long>::min() ? 0 : w.bx1 - left_edge;
+    w.span = right != std::numeric_limits<long>::max() ? right - w.bx1 : (w.bx2 - w.bx1) + gap;
+}
+
+// The generated table's id of column object `d` in copy k; 0 for a column the crosstab drops.
+int new_id(const ReportObject& r, const CrosstabBuild& w, const Declaration& d, std::size_t k) {
+    const std::string src = lower(r.column_name(static_cast<int>(number_of(d, "id"))));
+    if (auto it = w.value_of.find(src); it != w.value_of.end())
+        return w.state->value_columns[k][it->second];
+    if (auto it = w.row_ids.find(src); it != w.row_ids.end()) return it->second;
+    return 0;
+}
+
+// Copy k of object `o`, moved dx to the right: its name, column, "@column" texts and the
+// value names in its expression those of the copy.
+void emit(const ReportObject& r, CrosstabBuild& w, const Declaration& o, std::size_t k, long dx) {
+    Declaration d = o;
+    const std::string name = copy_name(text_of(o.find("name")), k);
+    d.set("name", SyntaxValue::bare(name));
+    if (k > 0) w.state->generated.insert(lower(name));
+    shift(d, dx);
+    if (d.kind() == "column") {
+        int id = new_id(r, w, o, k);
+        if (id == 0) return; // a source column the crosstab does not show
+        d.set("id", SyntaxValue::bare(std::to_string(id)));
+    }
+    if (SyntaxValue* t = d.find("text"); t && t->text.find('@') != std::string::npos) {
+        for (std::size_t c = 0; c < w.col_exprs.size() && k < w.copies(); ++c) {
+            const std::string at = "@" + lower(w.col_exprs[c]);
+            std::string lt = lower(t->text);
+            for (std::size_t p = lt.find(at); p != std::string::npos; p = lt.find(at)) {
+                t->text.replace(p, at.size(), w.state->copies[k][c]);
+                lt = lower(t->text);
+            }
+        }
+    }
+    if (k > 0) {
+        std::map<std::string, std::string> renames;
+        for (std::size_t v = 0; v < w.values.size(); ++v)
+            renames[lower(w.value_names[v])] = copy_name(w.value_names[v], k);
+        if (SyntaxValue* e = d.find("expression")) e->text = replace_names(e->text, renames);
+    }
+    w.gen.declarations.push_back(std::move(d));
+}
+
+// The source definition with the generated table, the block's objects once per copy and the
+// objects right of it moved past the last copy.
+void generate_objects(const ReportObject& r, CrosstabBuild& w) {
+    const Definition& def = r.definition();
+    w.gen.header = def.header;
+    w.gen.release = def.release;
+    const std::size_t n_copies = w.copies();
+    for (const Declaration& o : def.declarations) {
+        if (o.kind() == "table") {
+            w.gen.declarations.push_back(w.table);
+            continue;
+        }
+        if (!detail::is_object_declaration(o)) {
+            w.gen.declarations.push_back(o);
+            continue;
+        }
+        const bool line = o.kind() == "line";
+        const long x = line ? std::min(number_of(o, "x1"), number_of(o, "x2")) : number_of(o, "x");
+        const long right =
+            line ? std::max(number_of(o, "x1"), number_of(o, "x2")) : x + number_of(o, "width");
+        if (w.block && x >= w.bx1 && right <= w.bx2) {
+            for (std::size_t k = 0; k < n_copies; ++k)
+                emit(r, w, o, k, static_cast<long>(k) * w.span);
+        } else if (w.block && x >= w.bx2) {
+            emit(r, w, o, 0, static_cast<long>(n_copies - 1) * w.span);
+        } else {
+            emit(r, w, o, 0, 0);
+        }
+    }
+}
+
+// The rows: one per distinct row key, its values converted to their columns' types.
+void make_rows(CrosstabBuild& w) {
+    for (std::size_t ri = 0; ri < w.row_keys.size(); ++ri) {
+        std::vector<Value> row;
+        std::size_t c = 0;
+        for (const Value& v : w.row_keys[ri]) {
+            auto cv = convert(v, w.col_types[c]);
+            row.push_back(cv ? *cv : Value::null(w.col_types[c]));
+            ++c;
+        }
+        for (std::size_t k = 0; k < w.copies(); ++k)
+            for (std::size_t v = 0; v < w.values.size(); ++v, ++c) {
+                Value x = result(w.cell(ri, k, v), w.values[v].function);
+                auto cv = convert(x, w.col_types[c]);
+                row.push_back(cv && !x.is_null() ? *cv : Value::null(w.col_types[c]));
+            }
+        w.rows.push_back(std::move(row));
+    }
+}
+
+// The arguments of a crosstab function: the value's number, the column's number and the
+// column value that restricts the copies, each optional.
+void read_arguments(std::string_view text, detail::CrosstabFunction& f) {
+    const std::vector<std::string> args = split_outside(text, ",", base::white_space);
+    if (!args.empty())
+        if (auto n = parse_number(args[0])) f.value = static_cast<int>(*n);
+    if (args.size() > 1)
+        if (auto n = parse_number(args[1])) f.column = static_cast<int>(*n);
+    if (args.size() > 2) {
+        std::string g = args[2];
+        if (g.size() >= 2 && (g.front() == '"' || g.front() == '\'') && g.back() == g.front())
+            g = g.substr(1, g.size() - 2);
+        f.group_value = g;
+    }
+}
+
+// The index of `f` among the functions found so far, added when it is new.
+std::size_t function_index(std::vector<detail::CrosstabFunction>& fns,
+                           const detail::CrosstabFunction& f) {
+    std::size_t idx = fns.size();
+    for (std::size_t n = 0; n < fns.size(); ++n)
+        if (fns[n].function == f.function && fns[n].decimal == f.decimal &&
+            fns[n].value == f.value && fns[n].column == f.column &&
+            fns[n].group_value == f.group_value)
+            idx = n;
+    if (idx == fns.size()) fns.push_back(f);
+    return idx;
+}
+
 } // namespace
 
 bool ReportObject::crosstab_hidden(std::string_view name) const {
@@ -183,241 +473,23 @@ void ReportObject::build_crosstab() {
     if (crosstab_ || rows_.empty() || processing() != "4") return;
     const Declaration* xt = declaration("crosstab");
     if (xt == nullptr) return;
-    const std::vector<std::string> col_exprs =
-        split_outside(text_of(xt->find("columns")), ",\t", base::white_space);
-    const std::vector<std::string> row_exprs =
-        split_outside(text_of(xt->find("rows")), ",\t", base::white_space);
-    std::vector<ValueSpec> values;
-    for (const std::string& v :
-         split_outside(text_of(xt->find("values")), ",\t", base::white_space))
-        values.push_back(parse_value_spec(v));
-    if (col_exprs.empty() || values.empty()) return;
+    CrosstabBuild w;
+    if (!read_lists(*xt, w)) return;
+    w.source_table = declaration("table");
+    aggregate(*this, w);
+    add_row_columns(*this, w);
+    add_value_columns(*this, w);
+    find_repeated_block(*this, w);
+    generate_objects(*this, w);
+    make_rows(w);
 
-    // Everything the crosstab needs, read from the source rows under the source definition.
-    const long n_rows = row_count();
-    struct SourceRow {
-        std::vector<Value> row_key, col_key, values;
-    };
-    std::vector<SourceRow> source(static_cast<std::size_t>(n_rows));
-    auto eval = [&](const std::string& e, long r) {
-        expr::Evaluation ev = evaluate(e, r);
-        return ev.ok() ? ev.value : Value();
-    };
-    std::vector<std::vector<Value>> row_keys, col_keys;
-    for (long r = 1; r <= n_rows; ++r) {
-        SourceRow& s = source[static_cast<std::size_t>(r) - 1];
-        for (const auto& e : row_exprs)
-            s.row_key.push_back(eval(e, r));
-        for (const auto& e : col_exprs)
-            s.col_key.push_back(eval(e, r));
-        for (const auto& v : values)
-            s.values.push_back(eval(v.expression, r));
-        row_keys.push_back(s.row_key);
-        col_keys.push_back(s.col_key);
-    }
-    row_keys = distinct_sorted(std::move(row_keys));
-    col_keys = distinct_sorted(std::move(col_keys));
-    const std::size_t n_copies = col_keys.size(), n_values = values.size();
-    std::vector<Accumulator> cells(row_keys.size() * n_copies * n_values);
-    for (const SourceRow& s : source) {
-        std::size_t ri = key_index(row_keys, s.row_key), ci = key_index(col_keys, s.col_key);
-        for (std::size_t v = 0; v < n_values; ++v)
-            add(cells[(ri * n_copies + ci) * n_values + v], values[v].function, s.values[v]);
-    }
-
-    // The table: the row columns, then each value once for every distinct column value.
-    const Declaration* table = declaration("table");
-    auto source_entry = [&](std::string_view name) -> const SyntaxValue* {
-        if (int c = column_number(name); c > 0 && iequals(column_name(c), name) && table) {
-            int n = 0;
-            for (const auto& it : table->items)
-                if (iequals(it.key, "column") && it.value.is_list() && ++n == c) return &it.value;
-        }
-        return nullptr;
-    };
-    auto entry = [&](const SyntaxValue* from, const std::string& name, const std::string& type) {
-        SyntaxValue e;
-        e.form = SyntaxValue::Form::list;
-        if (from != nullptr) {
-            e = *from;
-            for (auto& p : e.items) {
-                if (iequals(p.key, "name")) p.value = SyntaxValue::bare(name);
-                if (iequals(p.key, "dbname")) p.value = SyntaxValue::quoted(name);
-                if (iequals(p.key, "type") && !type.empty()) p.value = SyntaxValue::bare(type);
-            }
-            return e;
-        }
-        e.items.push_back({"type", SyntaxValue::bare(type)});
-        e.items.push_back({"name", SyntaxValue::bare(name)});
-        e.items.push_back({"dbname", SyntaxValue::quoted(name)});
-        return e;
-    };
-    Declaration new_table;
-    new_table.keyword = table ? table->keyword : "table";
-    std::vector<std::string> row_names, value_names;
-    std::vector<ValueType> col_types;
-    std::map<std::string, int> row_ids; // lower source column name -> new id
-    for (std::size_t i = 0; i < row_exprs.size(); ++i) {
-        const SyntaxValue* from = source_entry(row_exprs[i]);
-        std::string name = from ? column_name(column_number(row_exprs[i]))
-                                : "crosstab_row_" + std::to_string(i + 1);
-        const Value& sample = row_keys.front()[i];
-        std::string type = from                                                     ? std::string()
-                           : sample.type() == ValueType::string || sample.is_null() ? "char(255)"
-                                                                                    : "number";
-        new_table.items.push_back({"column", entry(from, name, type)});
-        row_names.push_back(name);
-        row_ids[lower(name)] = static_cast<int>(i) + 1;
-        col_types.push_back(from ? column_type(column_number(name)) : value_type_of(type));
-    }
-    std::vector<std::string> value_types;
-    for (std::size_t v = 0; v < n_values; ++v) {
-        const SyntaxValue* from = source_entry(values[v].expression);
-        std::string name =
-            from ? column_name(column_number(values[v].expression)) : "val" + std::to_string(v + 1);
-        std::string type = values[v].function == "count" ? "long" : (from ? "" : "number");
-        if (from && values[v].function == "avg" &&
-            column_type(column_number(name)) != ValueType::decimal)
-            type = "number";
-        value_names.push_back(name);
-        value_types.push_back(type);
-    }
-    auto state = std::make_unique<detail::CrosstabState>();
-    state->value_columns.assign(n_copies, std::vector<int>(n_values, 0));
-    for (std::size_t k = 0; k < n_copies; ++k) {
-        std::vector<std::string> texts;
-        for (const Value& v : col_keys[k])
-            texts.push_back(expr::default_text(v, locale()));
-        state->copies.push_back(std::move(texts));
-        for (std::size_t v = 0; v < n_values; ++v) {
-            const SyntaxValue* from = source_entry(values[v].expression);
-            const std::string name = copy_name(value_names[v], k);
-            new_table.items.push_back({"column", entry(from, name, value_types[v])});
-            state->value_columns[k][v] = static_cast<int>(new_table.items.size());
-            col_types.push_back(value_types[v].empty() ? column_type(column_number(value_names[v]))
-                                                       : value_type_of(value_types[v]));
-        }
-    }
-    if (table != nullptr)
-        for (const auto& it : table->items)
-            if (!iequals(it.key, "column") && !iequals(it.key, "sort") &&
-                !iequals(it.key, "filter"))
-                new_table.items.push_back(it);
-
-    // The value columns' objects in the detail band mark the block that repeats.
-    std::map<std::string, std::size_t> value_of; // lower source name -> value index
-    for (std::size_t v = 0; v < n_values; ++v)
-        value_of[lower(value_names[v])] = v;
-    long bx1 = std::numeric_limits<long>::max(), bx2 = std::numeric_limits<long>::min();
-    for (const Declaration* d : objects()) {
-        if (d->kind() != "column" || !iequals(text_of(d->find("band")), "detail")) continue;
-        if (!value_of.contains(lower(column_name(static_cast<int>(number_of(*d, "id")))))) continue;
-        bx1 = std::min(bx1, number_of(*d, "x"));
-        bx2 = std::max(bx2, number_of(*d, "x") + number_of(*d, "width"));
-    }
-    const bool block = bx1 <= bx2;
-    long span = 0;
-    if (block) {
-        long right = std::numeric_limits<long>::max(), left_edge = std::numeric_limits<long>::min();
-        for (const Declaration* d : objects()) {
-            if (!iequals(text_of(d->find("band")), "detail") || d->kind() == "line") continue;
-            long x = number_of(*d, "x");
-            if (x >= bx2) right = std::min(right, x);
-            if (x + number_of(*d, "width") <= bx1)
-                left_edge = std::max(left_edge, x + number_of(*d, "width"));
-        }
-        const long gap = left_edge == std::numeric_limits<long>::min() ? 0 : bx1 - left_edge;
-        span = right != std::numeric_limits<long>::max() ? right - bx1 : (bx2 - bx1) + gap;
-    }
-
-    Definition gen;
-    gen.header = def_.header;
-    gen.release = def_.release;
-    auto new_id = [&](const Declaration& d, std::size_t k) -> int {
-        const std::string src = lower(column_name(static_cast<int>(number_of(d, "id"))));
-        if (auto it = value_of.find(src); it != value_of.end())
-            return state->value_columns[k][it->second];
-        if (auto it = row_ids.find(src); it != row_ids.end()) return it->second;
-        return 0;
-    };
-    auto emit = [&](const Declaration& o, std::size_t k, long dx) {
-        Declaration d = o;
-        const std::string name = copy_name(text_of(o.find("name")), k);
-        d.set("name", SyntaxValue::bare(name));
-        if (k > 0) state->generated.insert(lower(name));
-        shift(d, dx);
-        if (d.kind() == "column") {
-            int id = new_id(o, k);
-            if (id == 0) return; // a source column the crosstab does not show
-            d.set("id", SyntaxValue::bare(std::to_string(id)));
-        }
-        if (SyntaxValue* t = d.find("text"); t && t->text.find('@') != std::string::npos) {
-            for (std::size_t c = 0; c < col_exprs.size() && k < n_copies; ++c) {
-                const std::string at = "@" + lower(col_exprs[c]);
-                std::string lt = lower(t->text);
-                for (std::size_t p = lt.find(at); p != std::string::npos; p = lt.find(at)) {
-                    t->text.replace(p, at.size(), state->copies[k][c]);
-                    lt = lower(t->text);
-                }
-            }
-        }
-        if (k > 0) {
-            std::map<std::string, std::string> renames;
-            for (std::size_t v = 0; v < n_values; ++v)
-                renames[lower(value_names[v])] = copy_name(value_names[v], k);
-            if (SyntaxValue* e = d.find("expression")) e->text = replace_names(e->text, renames);
-        }
-        gen.declarations.push_back(std::move(d));
-    };
-    for (const Declaration& o : def_.declarations) {
-        if (o.kind() == "table") {
-            gen.declarations.push_back(new_table);
-            continue;
-        }
-        if (!detail::is_object_declaration(o)) {
-            gen.declarations.push_back(o);
-            continue;
-        }
-        const bool line = o.kind() == "line";
-        const long x = line ? std::min(number_of(o, "x1"), number_of(o, "x2")) : number_of(o, "x");
-        const long r =
-            line ? std::max(number_of(o, "x1"), number_of(o, "x2")) : x + number_of(o, "width");
-        if (block && x >= bx1 && r <= bx2) {
-            for (std::size_t k = 0; k < n_copies; ++k)
-                emit(o, k, static_cast<long>(k) * span);
-        } else if (block && x >= bx2) {
-            emit(o, 0, static_cast<long>(n_copies - 1) * span);
-        } else {
-            emit(o, 0, 0);
-        }
-    }
-
-    // The rows: one per distinct row key.
-    std::vector<std::vector<Value>> new_rows;
-    for (std::size_t ri = 0; ri < row_keys.size(); ++ri) {
-        std::vector<Value> row;
-        std::size_t c = 0;
-        for (const Value& v : row_keys[ri]) {
-            auto cv = convert(v, col_types[c]);
-            row.push_back(cv ? *cv : Value::null(col_types[c]));
-            ++c;
-        }
-        for (std::size_t k = 0; k < n_copies; ++k)
-            for (std::size_t v = 0; v < n_values; ++v, ++c) {
-                Value x = result(cells[(ri * n_copies + k) * n_values + v], values[v].function);
-                auto cv = convert(x, col_types[c]);
-                row.push_back(cv && !x.is_null() ? *cv : Value::null(col_types[c]));
-            }
-        new_rows.push_back(std::move(row));
-    }
-
-    state->source = std::move(def_);
-    state->source_rows = std::move(rows_);
-    state->source_filtered = std::move(filtered_);
+    w.state->source = std::move(def_);
+    w.state->source_rows = std::move(rows_);
+    w.state->source_filtered = std::move(filtered_);
     filtered_.clear();
-    crosstab_ = std::move(state);
-    def_ = std::move(gen);
-    rows_ = std::move(new_rows);
+    crosstab_ = std::move(w.state);
+    def_ = std::move(w.gen);
+    rows_ = std::move(w.rows);
     rebuild_index();
     current_row_ = rows_.empty() ? 0 : 1;
     touch(true);
@@ -426,20 +498,11 @@ void ReportObject::build_crosstab() {
 // crosstabsum(1) and its kin read as generated names that the report evaluates itself.
 std::string ReportObject::crosstab_rewrite(std::string_view text) const {
     static const char* const kFunctions[] = {"sum", "avg", "count", "max", "min"};
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
+    return rewrite_outside_literals(text, [&](std::size_t i, std::string& out) {
         const char c = text[i];
-        if (c == '"' || c == '\'') {
-            std::size_t j = skip_quoted(text, i);
-            out.append(text.substr(i, j - i));
-            i = j;
-            continue;
-        }
         if (!ident_char(c) || (i > 0 && ident_char(text[i - 1]))) {
             out += c;
-            ++i;
-            continue;
+            return i + 1;
         }
         std::size_t j = i;
         while (j < text.size() && ident_char(text[j]))
@@ -462,39 +525,18 @@ std::string ReportObject::crosstab_rewrite(std::string_view text) const {
         }
         if (!match) {
             out.append(text.substr(i, j - i));
-            i = j;
-            continue;
+            return j;
         }
         // Past the closing parenthesis of the call.
         const std::size_t k = skip_parenthesized(text, open);
         if (k == std::string_view::npos) {
             out.append(text.substr(i));
-            break;
+            return text.size();
         }
-        const std::vector<std::string> args =
-            split_outside(text.substr(open + 1, k - open - 2), ",", base::white_space);
-        if (!args.empty())
-            if (auto n = parse_number(args[0])) f.value = static_cast<int>(*n);
-        if (args.size() > 1)
-            if (auto n = parse_number(args[1])) f.column = static_cast<int>(*n);
-        if (args.size() > 2) {
-            std::string g = args[2];
-            if (g.size() >= 2 && (g.front() == '"' || g.front() == '\'') && g.back() == g.front())
-                g = g.substr(1, g.size() - 2);
-            f.group_value = g;
-        }
-        auto& fns = crosstab_->functions;
-        std::size_t idx = fns.size();
-        for (std::size_t n = 0; n < fns.size(); ++n)
-            if (fns[n].function == f.function && fns[n].decimal == f.decimal &&
-                fns[n].value == f.value && fns[n].column == f.column &&
-                fns[n].group_value == f.group_value)
-                idx = n;
-        if (idx == fns.size()) fns.push_back(f);
-        out += "crosstab_fn_" + std::to_string(idx);
-        i = k;
-    }
-    return out;
+        read_arguments(text.substr(open + 1, k - open - 2), f);
+        out += "crosstab_fn_" + std::to_string(function_index(crosstab_->functions, f));
+        return k;
+    });
 }
 
 Value ReportObject::crosstab_function(int index, long row) const {

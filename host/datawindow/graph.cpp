@@ -204,6 +204,378 @@ std::string number_text(double v) {
     return buf;
 }
 
+// Series colours in order, again from the first when there are more series than colours.
+long series_colour(size_t i) {
+    return palette[i % std::size(palette)];
+}
+
+// Working values of one rendering: the canvas, the definition's colours and fonts, and the room
+// left for the plot as the title and the legend take theirs (in pixels).
+struct Canvas {
+    const Declaration& g;
+    const GraphData& d;
+    cairo_t* cr;
+    double W = 0, H = 0;
+    long fore = 0; // text and lines
+    Font base{}, title_font{}, cat_font{}, val_font{};
+    double top = 4, bottom = 0, left = 4, right = 0;
+    bool pie = false, bar = false, stacked = false, line = false, area = false, scatter = false;
+};
+
+Canvas canvas_of(const Declaration& g, const GraphData& d, cairo_t* cr, int width, int height) {
+    Canvas w{g, d, cr};
+    w.W = width;
+    w.H = height;
+    w.fore = colour_of(g, "color", 0);
+    w.base = font_of(g, "", Font{});
+    w.title_font = font_of(g, "title.dispattr.", w.base);
+    w.cat_font = font_of(g, "category.dispattr.", w.base);
+    w.val_font = font_of(g, "values.dispattr.", w.base);
+    w.bottom = w.H - 4;
+    w.right = w.W - 4;
+    w.pie = d.type == 13 || d.type == 17;
+    w.bar = d.type >= 2 && d.type <= 6; // horizontal bars
+    w.stacked = d.type == 5 || d.type == 6 || d.type == 10 || d.type == 11;
+    w.line = d.type == 12 || d.type == 16;
+    w.area = d.type == 1 || d.type == 15;
+    w.scatter = d.type == 14;
+    return w;
+}
+
+void paint_background(const Canvas& w) {
+    set_colour(w.cr, colour_of(w.g, "backcolor", 0xFFFFFF));
+    cairo_paint(w.cr);
+    cairo_set_line_width(w.cr, 1);
+}
+
+void draw_title(Canvas& w) {
+    std::string title = text_of(w.g.find("title"));
+    if (title.empty()) return;
+    use_font(w.cr, w.title_font);
+    set_colour(w.cr, w.fore);
+    draw_text(w.cr, title, w.W / 2, w.top + w.title_font.pixels * 0.6, 1);
+    w.top += w.title_font.pixels * 1.4;
+}
+
+// Legend: 1 left, 2 right, 3 top, 4 bottom; none for 0 or without a value. Pies name their
+// categories, the others their series.
+void draw_legend(Canvas& w) {
+    const long legend = number_of(w.g, "legend", 0);
+    const std::vector<std::string>& keys = w.pie ? w.d.categories : w.d.series;
+    if (legend < 1 || legend > 4 || keys.empty()) return;
+    cairo_t* cr = w.cr;
+    use_font(cr, w.base);
+    double box = w.base.pixels * 0.8, gap = w.base.pixels * 0.4, lh = w.base.pixels * 1.3;
+    double widest = 0;
+    for (const auto& k : keys)
+        widest = std::max(widest, text_width(cr, k));
+    double lw = box + gap + widest + 2 * gap;
+    auto entry = [&](size_t i, double x, double y) {
+        set_colour(cr, series_colour(i));
+        cairo_rectangle(cr, x, y - box / 2, box, box);
+        cairo_fill(cr);
+        set_colour(cr, w.fore);
+        draw_text(cr, keys[i], x + box + gap, y, 0);
+    };
+    if (legend == 1 || legend == 2) {
+        double x = legend == 1 ? w.left + gap : w.right - lw + gap;
+        double y = (w.top + w.bottom) / 2 - lh * static_cast<double>(keys.size()) / 2 + lh / 2;
+        for (size_t i = 0; i < keys.size(); ++i)
+            entry(i, x, y + lh * static_cast<double>(i));
+        (legend == 1 ? w.left : w.right) += legend == 1 ? lw : -lw;
+    } else {
+        double total = 0;
+        for (const auto& k : keys)
+            total += box + gap + text_width(cr, k) + 2 * gap;
+        double x = std::max(w.left, w.W / 2 - total / 2);
+        double y = legend == 3 ? w.top + lh / 2 : w.bottom - lh / 2;
+        for (size_t i = 0; i < keys.size(); ++i) {
+            entry(i, x, y);
+            x += box + gap + text_width(cr, keys[i]) + 2 * gap;
+        }
+        (legend == 3 ? w.top : w.bottom) += legend == 3 ? lh : -lh;
+    }
+}
+
+// One pie per series, side by side, named below when there are several.
+void draw_pies(const Canvas& w) {
+    cairo_t* cr = w.cr;
+    const GraphData& d = w.d;
+    const size_t pies = d.values.size();
+    const double each = (w.right - w.left) / static_cast<double>(std::max<size_t>(1, pies));
+    const double name_room = pies > 1 ? w.base.pixels * 1.4 : 0;
+    use_font(cr, w.base);
+    for (size_t p = 0; p < pies; ++p) {
+        const std::vector<double>& vals = d.values[p];
+        double total = 0;
+        for (double v : vals)
+            total += std::max(0.0, v);
+        double cx = w.left + each * (static_cast<double>(p) + 0.5);
+        double cy = (w.top + w.bottom - name_room) / 2;
+        double radius = std::max(1.0, std::min(each, w.bottom - w.top - name_room) / 2 - 4);
+        double angle = -std::numbers::pi / 2;
+        for (size_t i = 0; i < vals.size() && total > 0; ++i) {
+            double sweep = std::max(0.0, vals[i]) / total * 2 * std::numbers::pi;
+            cairo_move_to(cr, cx, cy);
+            cairo_arc(cr, cx, cy, radius, angle, angle + sweep);
+            cairo_close_path(cr);
+            set_colour(cr, series_colour(i));
+            cairo_fill_preserve(cr);
+            set_colour(cr, colour_of(w.g, "shadecolor", 0x7F7F7F));
+            cairo_stroke(cr);
+            angle += sweep;
+        }
+        if (pies > 1) {
+            set_colour(cr, w.fore);
+            draw_text(cr, d.series[p], cx, w.bottom - name_room / 2, 1);
+        }
+    }
+}
+
+// A graph with axes: its value axis, the plot's box inside the axes' labels, and the room of
+// each category and of each bar in it.
+struct Plot {
+    bool bar = false;           // values run across, categories down
+    double lo = 0, hi = 0;      // the value axis, whole steps from 0 or below
+    double step = 1;            // between the value axis' lines
+    double pl = 0, pr = 0;      // the plot's left and right
+    double pt = 0, pb = 0;      // its top and bottom
+    double slot = 0, group = 0; // a category's room, and its bars' room in it
+    double each = 0;            // one bar's width
+    double overlap = 0;         // of one bar over the next, a fraction of a bar
+    std::string cat_label, val_label;
+
+    // Where value v stands: up the plot's height, or across its width for bars.
+    double vpos(double v) const {
+        double f = (v - lo) / (hi - lo);
+        return bar ? pl + f * (pr - pl) : pb - f * (pb - pt);
+    }
+    double cat_centre(size_t c) const {
+        double along = (static_cast<double>(c) + 0.5) * slot;
+        return bar ? pt + along : pl + along;
+    }
+};
+
+// The value range: from 0 (or below) to the largest value or stack, in whole steps.
+void value_range(const Canvas& w, Plot& p) {
+    const GraphData& d = w.d;
+    double lo = 0, hi = 0;
+    for (size_t c = 0; c < d.categories.size(); ++c) {
+        double pos = 0, neg = 0;
+        for (size_t s = 0; s < d.series.size(); ++s) {
+            double v = d.values[s][c];
+            if (w.stacked) {
+                (v >= 0 ? pos : neg) += v;
+            } else {
+                hi = std::max(hi, v);
+                lo = std::min(lo, v);
+            }
+        }
+        if (w.stacked) {
+            hi = std::max(hi, pos);
+            lo = std::min(lo, neg);
+        }
+    }
+    if (hi <= lo) hi = lo + 1;
+    p.step = nice_step(hi - lo);
+    p.hi = std::ceil(hi / p.step) * p.step;
+    p.lo = std::floor(lo / p.step) * p.step;
+}
+
+// The plot's box: inside the value axis' numbers and the category names, and the axis labels
+// where the definition has them; the whole room when they would leave too little.
+void place_plot(const Canvas& w, Plot& p) {
+    cairo_t* cr = w.cr;
+    const GraphData& d = w.d;
+    p.cat_label = text_of(w.g.find("category.label"));
+    p.val_label = text_of(w.g.find("values.label"));
+    const Font &cat_font = w.cat_font, &val_font = w.val_font;
+    use_font(cr, val_font);
+    double value_text = 0;
+    for (double v = p.lo; v <= p.hi + p.step / 2; v += p.step)
+        value_text = std::max(value_text, text_width(cr, number_text(v)));
+    double label_room = cat_font.pixels * 1.4;
+    p.pl = w.left + (w.bar ? 0 : value_text + 6);
+    p.pr = w.right - 6;
+    p.pt = w.top + val_font.pixels / 2;
+    p.pb = w.bottom - label_room;
+    if (!p.val_label.empty() && !w.bar) p.pl += val_font.pixels * 1.4;
+    if (!p.cat_label.empty()) p.pb -= cat_font.pixels * 1.4;
+    if (w.bar) {
+        use_font(cr, cat_font);
+        double widest = 0;
+        for (const auto& c : d.categories)
+            widest = std::max(widest, text_width(cr, c));
+        p.pl = w.left + widest + 6 + (p.cat_label.empty() ? 0 : cat_font.pixels * 1.4);
+        p.pb = w.bottom - val_font.pixels * 1.4 - (p.val_label.empty() ? 0 : val_font.pixels * 1.4);
+    }
+    if (p.pr - p.pl < 4 || p.pb - p.pt < 4) {
+        p.pl = w.left;
+        p.pr = w.right;
+        p.pt = w.top;
+        p.pb = w.bottom;
+    }
+}
+
+// Each category's slot along its axis, the room its bars take with the spacing between
+// categories, and one bar's width as several series share that room.
+void size_bars(const Canvas& w, Plot& p) {
+    const GraphData& d = w.d;
+    size_t nc = std::max<size_t>(1, d.categories.size());
+    p.slot = ((w.bar ? p.pb - p.pt : p.pr - p.pl)) / static_cast<double>(nc);
+    long spacing = std::clamp(number_of(w.g, "spacing", 100), 0L, 500L);
+    p.group = p.slot / (1.0 + static_cast<double>(spacing) / 100.0);
+    size_t ns = std::max<size_t>(1, d.series.size());
+    p.overlap =
+        std::clamp(static_cast<double>(number_of(w.g, "overlappercent", 0)), 0.0, 100.0) / 100.0;
+    p.each = w.stacked
+                 ? p.group
+                 : p.group / (static_cast<double>(ns) - p.overlap * (static_cast<double>(ns) - 1));
+}
+
+Plot plot_of(const Canvas& w) {
+    Plot p;
+    p.bar = w.bar;
+    value_range(w, p);
+    place_plot(w, p);
+    size_bars(w, p);
+    return p;
+}
+
+// The value axis' lines across the plot and their numbers, then the two axes.
+void draw_value_axis(const Canvas& w, const Plot& p) {
+    cairo_t* cr = w.cr;
+    set_colour(cr, colour_of(w.g, "shadecolor", 0xBFBFBF));
+    use_font(cr, w.val_font);
+    for (double v = p.lo; v <= p.hi + p.step / 2; v += p.step) {
+        double at = p.vpos(v);
+        if (p.bar) {
+            cairo_move_to(cr, at, p.pt);
+            cairo_line_to(cr, at, p.pb);
+        } else {
+            cairo_move_to(cr, p.pl, at);
+            cairo_line_to(cr, p.pr, at);
+        }
+    }
+    cairo_stroke(cr);
+    set_colour(cr, w.fore);
+    for (double v = p.lo; v <= p.hi + p.step / 2; v += p.step) {
+        double at = p.vpos(v);
+        if (p.bar)
+            draw_text(cr, number_text(v), at, p.pb + w.val_font.pixels * 0.7, 1);
+        else
+            draw_text(cr, number_text(v), p.pl - 3, at, 2);
+    }
+    cairo_move_to(cr, p.pl, p.pt);
+    cairo_line_to(cr, p.pl, p.pb);
+    cairo_line_to(cr, p.pr, p.pb);
+    cairo_stroke(cr);
+}
+
+// The categories' names along their axis, and the axis labels: below the horizontal axis,
+// turned beside the vertical one.
+void draw_categories(const Canvas& w, const Plot& p) {
+    cairo_t* cr = w.cr;
+    const GraphData& d = w.d;
+    use_font(cr, w.cat_font);
+    set_colour(cr, w.fore);
+    for (size_t c = 0; c < d.categories.size(); ++c) {
+        if (p.bar)
+            draw_text(cr, d.categories[c], p.pl - 3, p.cat_centre(c), 2);
+        else
+            draw_text(cr, d.categories[c], p.cat_centre(c), p.pb + w.cat_font.pixels * 0.7, 1);
+    }
+    auto below = [&](const std::string& t, const Font& f) {
+        if (t.empty()) return;
+        use_font(cr, f);
+        draw_text(cr, t, (p.pl + p.pr) / 2, w.bottom - f.pixels * 0.7, 1);
+    };
+    auto beside = [&](const std::string& t, const Font& f) {
+        if (t.empty()) return;
+        use_font(cr, f);
+        cairo_save(cr);
+        cairo_translate(cr, w.left + f.pixels * 0.7, (p.pt + p.pb) / 2);
+        cairo_rotate(cr, -std::numbers::pi / 2);
+        draw_text(cr, t, 0, 0, 1);
+        cairo_restore(cr);
+    };
+    below(p.bar ? p.val_label : p.cat_label, p.bar ? w.val_font : w.cat_font);
+    beside(p.bar ? p.cat_label : p.val_label, p.bar ? w.cat_font : w.val_font);
+}
+
+// Each series as a line, an area or points through its categories, or as bars side by side
+// (overlapping as the definition says) or stacked.
+void draw_series(const Canvas& w, const Plot& p) {
+    cairo_t* cr = w.cr;
+    const GraphData& d = w.d;
+    std::vector<double> pos_stack(d.categories.size(), 0), neg_stack(d.categories.size(), 0);
+    for (size_t s = 0; s < d.series.size(); ++s) {
+        long colour = series_colour(s);
+        if (w.line || w.area || w.scatter) {
+            set_colour(cr, colour);
+            cairo_set_line_width(cr, 2);
+            for (size_t c = 0; c < d.categories.size(); ++c) {
+                double x = p.cat_centre(c), y = p.vpos(d.values[s][c]);
+                if (w.scatter) {
+                    cairo_rectangle(cr, x - 3, y - 3, 6, 6);
+                    cairo_fill(cr);
+                } else if (c == 0) {
+                    cairo_move_to(cr, x, y);
+                } else {
+                    cairo_line_to(cr, x, y);
+                }
+            }
+            if (w.area && !d.categories.empty()) {
+                cairo_line_to(cr, p.cat_centre(d.categories.size() - 1), p.vpos(0));
+                cairo_line_to(cr, p.cat_centre(0), p.vpos(0));
+                cairo_close_path(cr);
+                cairo_fill(cr);
+            } else if (w.line) {
+                cairo_stroke(cr);
+            }
+            cairo_set_line_width(cr, 1);
+            continue;
+        }
+        for (size_t c = 0; c < d.categories.size(); ++c) {
+            double v = d.values[s][c];
+            double from = 0, to = v;
+            if (w.stacked) {
+                double& st = v >= 0 ? pos_stack[c] : neg_stack[c];
+                from = st;
+                to = st + v;
+                st = to;
+            }
+            double a = p.vpos(from), b = p.vpos(to);
+            double start = p.cat_centre(c) - p.group / 2 +
+                           (w.stacked ? 0 : static_cast<double>(s) * p.each * (1 - p.overlap));
+            if (p.bar)
+                cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), p.each);
+            else
+                cairo_rectangle(cr, start, std::min(a, b), p.each, std::fabs(b - a));
+            set_colour(cr, colour);
+            cairo_fill(cr);
+        }
+    }
+}
+
+void draw_border(const Canvas& w) {
+    if (number_of(w.g, "border", 0) == 0) return;
+    set_colour(w.cr, w.fore);
+    cairo_rectangle(w.cr, 0.5, 0.5, w.W - 1, w.H - 1);
+    cairo_stroke(w.cr);
+}
+
+bool write_png(cairo_surface_t* surface, std::string& png) {
+    return cairo_surface_write_to_png_stream(
+               surface,
+               [](void* closure, const unsigned char* bytes, unsigned int n) {
+                   static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes),
+                                                              n);
+                   return CAIRO_STATUS_SUCCESS;
+               },
+               &png) == CAIRO_STATUS_SUCCESS;
+}
+
 } // namespace
 
 std::optional<GraphData> graph_data(const ReportObject& r, const Declaration& g) {
@@ -255,7 +627,6 @@ bool render_graph(const ReportObject& r, const Declaration& g, int width, int he
     if (width <= 0 || height <= 0 || scale <= 0 || width > 8192 || height > 8192) return false;
     auto data = graph_data(r, g);
     if (!data) return false;
-    const GraphData& d = *data;
     cairo_surface_t* surface =
         cairo_image_surface_create(CAIRO_FORMAT_RGB24, width * scale, height * scale);
     if (cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) {
@@ -264,293 +635,26 @@ bool render_graph(const ReportObject& r, const Declaration& g, int width, int he
     }
     cairo_t* cr = cairo_create(surface);
     cairo_scale(cr, scale, scale);
-    const double W = width, H = height;
-
-    long back = colour_of(g, "backcolor", 0xFFFFFF);
-    long fore = colour_of(g, "color", 0);
-    set_colour(cr, back);
-    cairo_paint(cr);
-
-    Font base = font_of(g, "", Font{});
-    Font title_font = font_of(g, "title.dispattr.", base);
-    Font cat_font = font_of(g, "category.dispattr.", base);
-    Font val_font = font_of(g, "values.dispattr.", base);
-    cairo_set_line_width(cr, 1);
-
-    double top = 4, bottom = H - 4, left = 4, right = W - 4;
-    std::string title = text_of(g.find("title"));
-    if (!title.empty()) {
-        use_font(cr, title_font);
-        set_colour(cr, fore);
-        draw_text(cr, title, W / 2, top + title_font.pixels * 0.6, 1);
-        top += title_font.pixels * 1.4;
-    }
-
-    const bool pie = d.type == 13 || d.type == 17;
-    const bool bar = d.type >= 2 && d.type <= 6; // horizontal bars
-    const bool stacked = d.type == 5 || d.type == 6 || d.type == 10 || d.type == 11;
-    const bool line = d.type == 12 || d.type == 16;
-    const bool area = d.type == 1 || d.type == 15;
-    const bool scatter = d.type == 14;
-    auto series_colour = [&](size_t i) { return palette[i % std::size(palette)]; };
-
-    // Legend: 1 left, 2 right, 3 top, 4 bottom; none for 0 or without a value.
-    long legend = number_of(g, "legend", 0);
-    std::vector<std::string> keys = pie ? d.categories : d.series;
-    if (legend >= 1 && legend <= 4 && !keys.empty()) {
-        use_font(cr, base);
-        double box = base.pixels * 0.8, gap = base.pixels * 0.4, lh = base.pixels * 1.3;
-        double widest = 0;
-        for (const auto& k : keys)
-            widest = std::max(widest, text_width(cr, k));
-        double lw = box + gap + widest + 2 * gap;
-        auto entry = [&](size_t i, double x, double y) {
-            set_colour(cr, series_colour(i));
-            cairo_rectangle(cr, x, y - box / 2, box, box);
-            cairo_fill(cr);
-            set_colour(cr, fore);
-            draw_text(cr, keys[i], x + box + gap, y, 0);
-        };
-        if (legend == 1 || legend == 2) {
-            double x = legend == 1 ? left + gap : right - lw + gap;
-            double y = (top + bottom) / 2 - lh * static_cast<double>(keys.size()) / 2 + lh / 2;
-            for (size_t i = 0; i < keys.size(); ++i)
-                entry(i, x, y + lh * static_cast<double>(i));
-            (legend == 1 ? left : right) += legend == 1 ? lw : -lw;
-        } else {
-            double total = 0;
-            for (const auto& k : keys)
-                total += box + gap + text_width(cr, k) + 2 * gap;
-            double x = std::max(left, W / 2 - total / 2);
-            double y = legend == 3 ? top + lh / 2 : bottom - lh / 2;
-            for (size_t i = 0; i < keys.size(); ++i) {
-                entry(i, x, y);
-                x += box + gap + text_width(cr, keys[i]) + 2 * gap;
-            }
-            (legend == 3 ? top : bottom) += legend == 3 ? lh : -lh;
-        }
-    }
-
-    if (pie) {
-        // One pie per series, side by side, named below when there are several.
-        const size_t pies = d.values.size();
-        const double each = (right - left) / static_cast<double>(std::max<size_t>(1, pies));
-        const double name_room = pies > 1 ? base.pixels * 1.4 : 0;
-        use_font(cr, base);
-        for (size_t p = 0; p < pies; ++p) {
-            const std::vector<double>& vals = d.values[p];
-            double total = 0;
-            for (double v : vals)
-                total += std::max(0.0, v);
-            double cx = left + each * (static_cast<double>(p) + 0.5);
-            double cy = (top + bottom - name_room) / 2;
-            double radius = std::max(1.0, std::min(each, bottom - top - name_room) / 2 - 4);
-            double angle = -std::numbers::pi / 2;
-            for (size_t i = 0; i < vals.size() && total > 0; ++i) {
-                double sweep = std::max(0.0, vals[i]) / total * 2 * std::numbers::pi;
-                cairo_move_to(cr, cx, cy);
-                cairo_arc(cr, cx, cy, radius, angle, angle + sweep);
-                cairo_close_path(cr);
-                set_colour(cr, series_colour(i));
-                cairo_fill_preserve(cr);
-                set_colour(cr, colour_of(g, "shadecolor", 0x7F7F7F));
-                cairo_stroke(cr);
-                angle += sweep;
-            }
-            if (pies > 1) {
-                set_colour(cr, fore);
-                draw_text(cr, d.series[p], cx, bottom - name_room / 2, 1);
-            }
-        }
+    Canvas w = canvas_of(g, *data, cr, width, height);
+    paint_background(w);
+    draw_title(w);
+    draw_legend(w);
+    if (w.pie) {
+        draw_pies(w);
     } else {
-        // The value range: from 0 (or below) to the largest value or stack.
-        double lo = 0, hi = 0;
-        for (size_t c = 0; c < d.categories.size(); ++c) {
-            double pos = 0, neg = 0;
-            for (size_t s = 0; s < d.series.size(); ++s) {
-                double v = d.values[s][c];
-                if (stacked) {
-                    (v >= 0 ? pos : neg) += v;
-                } else {
-                    hi = std::max(hi, v);
-                    lo = std::min(lo, v);
-                }
-            }
-            if (stacked) {
-                hi = std::max(hi, pos);
-                lo = std::min(lo, neg);
-            }
-        }
-        if (hi <= lo) hi = lo + 1;
-        double step = nice_step(hi - lo);
-        hi = std::ceil(hi / step) * step;
-        lo = std::floor(lo / step) * step;
-
-        std::string cat_label = text_of(g.find("category.label"));
-        std::string val_label = text_of(g.find("values.label"));
-        use_font(cr, val_font);
-        double value_text = 0;
-        for (double v = lo; v <= hi + step / 2; v += step)
-            value_text = std::max(value_text, text_width(cr, number_text(v)));
-        double label_room = cat_font.pixels * 1.4;
-        // Plot rectangle inside the axes' labels.
-        double pl = left + (bar ? 0 : value_text + 6), pr = right - 6;
-        double pt = top + val_font.pixels / 2, pb = bottom - label_room;
-        if (!val_label.empty() && !bar) pl += val_font.pixels * 1.4;
-        if (!cat_label.empty()) pb -= cat_font.pixels * 1.4;
-        if (bar) {
-            use_font(cr, cat_font);
-            double widest = 0;
-            for (const auto& c : d.categories)
-                widest = std::max(widest, text_width(cr, c));
-            pl = left + widest + 6 + (cat_label.empty() ? 0 : cat_font.pixels * 1.4);
-            pb = bottom - val_font.pixels * 1.4 - (val_label.empty() ? 0 : val_font.pixels * 1.4);
-        }
-        if (pr - pl < 4 || pb - pt < 4) {
-            pl = left;
-            pr = right;
-            pt = top;
-            pb = bottom;
-        }
-        // Value axis: from lo to hi along the plot's height (or width for bars).
-        auto vpos = [&](double v) {
-            double f = (v - lo) / (hi - lo);
-            return bar ? pl + f * (pr - pl) : pb - f * (pb - pt);
-        };
-        set_colour(cr, colour_of(g, "shadecolor", 0xBFBFBF));
-        use_font(cr, val_font);
-        for (double v = lo; v <= hi + step / 2; v += step) {
-            double p = vpos(v);
-            if (bar) {
-                cairo_move_to(cr, p, pt);
-                cairo_line_to(cr, p, pb);
-            } else {
-                cairo_move_to(cr, pl, p);
-                cairo_line_to(cr, pr, p);
-            }
-        }
-        cairo_stroke(cr);
-        set_colour(cr, fore);
-        for (double v = lo; v <= hi + step / 2; v += step) {
-            double p = vpos(v);
-            if (bar)
-                draw_text(cr, number_text(v), p, pb + val_font.pixels * 0.7, 1);
-            else
-                draw_text(cr, number_text(v), pl - 3, p, 2);
-        }
-        cairo_move_to(cr, pl, pt);
-        cairo_line_to(cr, pl, pb);
-        cairo_line_to(cr, pr, pb);
-        cairo_stroke(cr);
-
-        size_t nc = std::max<size_t>(1, d.categories.size());
-        double slot = ((bar ? pb - pt : pr - pl)) / static_cast<double>(nc);
-        long spacing = std::clamp(number_of(g, "spacing", 100), 0L, 500L);
-        double group = slot / (1.0 + static_cast<double>(spacing) / 100.0);
-        size_t ns = std::max<size_t>(1, d.series.size());
-        double overlap =
-            std::clamp(static_cast<double>(number_of(g, "overlappercent", 0)), 0.0, 100.0) / 100.0;
-        double each =
-            stacked ? group
-                    : group / (static_cast<double>(ns) - overlap * (static_cast<double>(ns) - 1));
-        auto cat_centre = [&](size_t c) {
-            double along = (static_cast<double>(c) + 0.5) * slot;
-            return bar ? pt + along : pl + along;
-        };
-        use_font(cr, cat_font);
-        set_colour(cr, fore);
-        for (size_t c = 0; c < d.categories.size(); ++c) {
-            if (bar)
-                draw_text(cr, d.categories[c], pl - 3, cat_centre(c), 2);
-            else
-                draw_text(cr, d.categories[c], cat_centre(c), pb + cat_font.pixels * 0.7, 1);
-        }
-        // The axis labels: below the horizontal axis, turned beside the vertical one.
-        auto below = [&](const std::string& t, const Font& f) {
-            if (t.empty()) return;
-            use_font(cr, f);
-            draw_text(cr, t, (pl + pr) / 2, bottom - f.pixels * 0.7, 1);
-        };
-        auto beside = [&](const std::string& t, const Font& f) {
-            if (t.empty()) return;
-            use_font(cr, f);
-            cairo_save(cr);
-            cairo_translate(cr, left + f.pixels * 0.7, (pt + pb) / 2);
-            cairo_rotate(cr, -std::numbers::pi / 2);
-            draw_text(cr, t, 0, 0, 1);
-            cairo_restore(cr);
-        };
-        below(bar ? val_label : cat_label, bar ? val_font : cat_font);
-        beside(bar ? cat_label : val_label, bar ? cat_font : val_font);
-
-        std::vector<double> pos_stack(d.categories.size(), 0), neg_stack(d.categories.size(), 0);
-        for (size_t s = 0; s < d.series.size(); ++s) {
-            long colour = series_colour(s);
-            if (line || area || scatter) {
-                set_colour(cr, colour);
-                cairo_set_line_width(cr, 2);
-                for (size_t c = 0; c < d.categories.size(); ++c) {
-                    double x = cat_centre(c), y = vpos(d.values[s][c]);
-                    if (scatter) {
-                        cairo_rectangle(cr, x - 3, y - 3, 6, 6);
-                        cairo_fill(cr);
-                    } else if (c == 0) {
-                        cairo_move_to(cr, x, y);
-                    } else {
-                        cairo_line_to(cr, x, y);
-                    }
-                }
-                if (area && !d.categories.empty()) {
-                    cairo_line_to(cr, cat_centre(d.categories.size() - 1), vpos(0));
-                    cairo_line_to(cr, cat_centre(0), vpos(0));
-                    cairo_close_path(cr);
-                    cairo_fill(cr);
-                } else if (line) {
-                    cairo_stroke(cr);
-                }
-                cairo_set_line_width(cr, 1);
-                continue;
-            }
-            for (size_t c = 0; c < d.categories.size(); ++c) {
-                double v = d.values[s][c];
-                double from = 0, to = v;
-                if (stacked) {
-                    double& st = v >= 0 ? pos_stack[c] : neg_stack[c];
-                    from = st;
-                    to = st + v;
-                    st = to;
-                }
-                double a = vpos(from), b = vpos(to);
-                double start = cat_centre(c) - group / 2 +
-                               (stacked ? 0 : static_cast<double>(s) * each * (1 - overlap));
-                if (bar)
-                    cairo_rectangle(cr, std::min(a, b), start, std::fabs(b - a), each);
-                else
-                    cairo_rectangle(cr, start, std::min(a, b), each, std::fabs(b - a));
-                set_colour(cr, colour);
-                cairo_fill(cr);
-            }
-        }
+        const Plot p = plot_of(w);
+        draw_value_axis(w, p);
+        draw_categories(w, p);
+        draw_series(w, p);
     }
-    long border = number_of(g, "border", 0);
-    if (border != 0) {
-        set_colour(cr, fore);
-        cairo_rectangle(cr, 0.5, 0.5, W - 1, H - 1);
-        cairo_stroke(cr);
-    }
+    draw_border(w);
     cairo_destroy(cr);
     cairo_surface_flush(surface);
 
     std::string png;
-    cairo_status_t st = cairo_surface_write_to_png_stream(
-        surface,
-        [](void* closure, const unsigned char* bytes, unsigned int n) {
-            static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(bytes), n);
-            return CAIRO_STATUS_SUCCESS;
-        },
-        &png);
+    const bool written = write_png(surface, png);
     cairo_surface_destroy(surface);
-    if (st != CAIRO_STATUS_SUCCESS) return false;
+    if (!written) return false;
     out.png = std::move(png);
     out.width = width * scale;
     out.height = height * scale;

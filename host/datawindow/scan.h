@@ -25,6 +25,25 @@ constexpr std::size_t skip_quoted(std::string_view s, std::size_t i) {
     return i < s.size() ? i + 1 : s.size();
 }
 
+// `text` rewritten outside its literals, which are copied through unchanged: `step(i, out)`
+// appends to `out` what the text at `i` (no quote) becomes and answers the index past what it
+// read, more than `i`.
+template <class Step>
+std::string rewrite_outside_literals(std::string_view text, Step step) {
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (is_quote(text[i])) {
+            const std::size_t j = skip_quoted(text, i);
+            out.append(text.substr(i, j - i));
+            i = j;
+        } else {
+            i = step(i, out);
+        }
+    }
+    return out;
+}
+
 // The index just past the ")" that closes the "(" at s[open], outside literals; npos when
 // nothing closes it.
 constexpr std::size_t skip_parenthesized(std::string_view s, std::size_t open) {

@@ -2,6 +2,7 @@
 // lists share.
 #include "host/datawindow/scan.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 namespace fenqar::host::detail {
@@ -63,6 +64,32 @@ TEST(DatawindowScan, SplitsAtSeparatorsOutsideLiteralsAndParentheses) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(split_outside(c.text, c.seps, c.strip), c.pieces) << c.text;
+}
+
+TEST(DatawindowScan, RewritesOnlyOutsideLiterals) {
+    // Upper-cases what lies outside literals, a word at a time: the step never sees a quote.
+    auto upper_words = [](std::string_view text) {
+        return rewrite_outside_literals(text, [&](std::size_t i, std::string& out) {
+            EXPECT_FALSE(is_quote(text[i])) << text;
+            std::size_t j = i + 1;
+            while (j < text.size() && text[j] != ' ' && !is_quote(text[j]))
+                ++j;
+            for (char c : text.substr(i, j - i))
+                out += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+            return j;
+        });
+    };
+    struct Case {
+        std::string_view text, out;
+    } cases[] = {
+        {"ab cd", "AB CD"},
+        {"a'b c'd", "A'b c'D"},               // a literal inside a word ends the word
+        {R"(x "a~"b" y)", R"(X "a~"b" Y)"},   // an escaped quote does not close
+        {R"('it~'s' "q')", R"('it~'s' "q')"}, // the other quote is text; open to the end
+        {"", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(upper_words(c.text), c.out) << c.text;
 }
 
 TEST(DatawindowScan, FindCarriesTheOpenParenthesesAcrossCalls) {
