@@ -340,6 +340,11 @@ int export_command(int argc, char** argv) {
         std::fputs("fenqar: export cancelled\n", stderr);
         return 3;
     }
+    // The message box names the file; the reason follows it.
+    if (!main.of_getfault().empty()) {
+        std::fprintf(stderr, "fenqar: %s\n", main.of_getfault().c_str());
+        return 1;
+    }
     if (boxes == 0) {
         std::string why;
         if (want_split && reports.front()->describe("DataWindow.Processing") != "5")

@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace fenqar::workbook {
 
@@ -85,7 +87,7 @@ public:
     bool write_sheet(const Sheet& s) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, s.name().c_str());
         if (!ws) return false;
-        settings(s, ws);
+        if (!settings(s, ws)) return false;
         for (const Range& m : s.merges()) {
             if (worksheet_merge_range(ws, static_cast<lxw_row_t>(m.row1),
                                       static_cast<lxw_col_t>(m.col1 - 1),
@@ -189,7 +191,7 @@ private:
         return false;
     }
 
-    void settings(const Sheet& s, lxw_worksheet* ws) {
+    bool settings(const Sheet& s, lxw_worksheet* ws) {
         worksheet_gridlines(ws,
                             s.show_grid_lines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
         if (!s.show_zero_values) worksheet_hide_zero(ws);
@@ -202,24 +204,25 @@ private:
         for (const auto& [row, twips] : s.final_row_heights()) {
             double points = row_points(twips);
             if (other_default && points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
-            worksheet_set_row(ws, static_cast<lxw_row_t>(row), points, nullptr);
+            if (worksheet_set_row(ws, static_cast<lxw_row_t>(row), points, nullptr)) return false;
         }
 
         auto widths = s.final_col_widths();
         int32_t next = 1; // first column not yet given a width
         auto fill_default = [&](int32_t upto) {
-            if (s.default_col_width > 0 && next <= upto)
-                worksheet_set_column(ws, static_cast<lxw_col_t>(next - 1),
-                                     static_cast<lxw_col_t>(upto - 1),
-                                     user_width(s.default_col_width), nullptr);
+            return s.default_col_width <= 0 || next > upto ||
+                   worksheet_set_column(ws, static_cast<lxw_col_t>(next - 1),
+                                        static_cast<lxw_col_t>(upto - 1),
+                                        user_width(s.default_col_width), nullptr) == 0;
         };
         for (const auto& [col, width] : widths) {
-            fill_default(col - 1);
-            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
-                                 static_cast<lxw_col_t>(col - 1), user_width(width), nullptr);
+            if (!fill_default(col - 1) ||
+                worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
+                                     static_cast<lxw_col_t>(col - 1), user_width(width), nullptr))
+                return false;
             next = col + 1;
         }
-        fill_default(Sheet::max_cols);
+        if (!fill_default(Sheet::max_cols)) return false;
 
         std::vector<lxw_row_t> breaks;
         for (int32_t r : s.final_page_breaks()) {
@@ -228,7 +231,7 @@ private:
         }
         if (!breaks.empty()) {
             breaks.push_back(0);
-            worksheet_set_h_pagebreaks(ws, breaks.data());
+            if (worksheet_set_h_pagebreaks(ws, breaks.data())) return false;
         }
 
         const PageSetup& p = s.page;
@@ -239,16 +242,19 @@ private:
         if (p.orientation == 2) worksheet_set_portrait(ws);
         if (p.margins_set)
             worksheet_set_margins(ws, p.margin_left, p.margin_right, p.margin_top, p.margin_bottom);
-        if (s.repeat_row_first >= 0)
+        if (s.repeat_row_first >= 0 &&
             worksheet_repeat_rows(ws, static_cast<lxw_row_t>(s.repeat_row_first),
-                                  static_cast<lxw_row_t>(s.repeat_row_last));
-        if (s.repeat_col_first >= 1)
+                                  static_cast<lxw_row_t>(s.repeat_row_last)))
+            return false;
+        if (s.repeat_col_first >= 1 &&
             worksheet_repeat_columns(
                 ws, static_cast<lxw_col_t>(s.repeat_col_first - 1),
-                static_cast<lxw_col_t>(std::min(s.repeat_col_last, Sheet::max_cols) - 1));
+                static_cast<lxw_col_t>(std::min(s.repeat_col_last, Sheet::max_cols) - 1)))
+            return false;
         if (s.freeze_rows > 0 || s.freeze_cols > 0)
             worksheet_freeze_panes(ws, static_cast<lxw_row_t>(s.freeze_rows),
                                    static_cast<lxw_col_t>(s.freeze_cols));
+        return true;
     }
 
     const Workbook& book_;
@@ -272,25 +278,108 @@ PackagePatch patches_for(const Workbook& book) {
     return patch;
 }
 
+// libxlsxwriter stages each part in a temporary file whose writes it does not check: a part cut
+// short by a full disk or a file-size limit is packed as it is. Every XML part of the written
+// package must end with its root element's end tag.
+bool whole_part(zip_t* z, zip_uint64_t index) {
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (f == nullptr) return false;
+    std::string head, tail;
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+        if (head.size() < 512)
+            head.append(buf, std::min(static_cast<size_t>(n), 512 - head.size()));
+        tail.append(buf, static_cast<size_t>(n));
+        if (tail.size() > 256) tail.erase(0, tail.size() - 256);
+    }
+    const bool read = n == 0 && zip_fclose(f) == 0; // the CRC is checked at the end
+    if (!read) return false;
+    size_t at = 0;
+    while ((at = head.find('<', at)) != std::string::npos &&
+           (head.compare(at, 2, "<?") == 0 || head.compare(at, 2, "<!") == 0))
+        ++at;
+    if (at == std::string::npos) return false;
+    const size_t end = head.find_first_of(" />\r\n\t", at + 1);
+    if (end == std::string::npos) return false;
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
+        tail.pop_back();
+    const std::string close = "</" + head.substr(at + 1, end - at - 1) + ">";
+    if (tail.size() >= close.size() &&
+        tail.compare(tail.size() - close.size(), close.size(), close) == 0)
+        return true;
+    // A root without content closes itself.
+    return tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "/>") == 0 &&
+           head.find('<', head.find('>', at)) == std::string::npos;
+}
+
+bool whole_package(const std::string& path, std::string& why) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (z == nullptr) {
+        why = "the written workbook '" + path + "' cannot be read back";
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    bool ok = count > 0;
+    for (zip_int64_t i = 0; ok && i < count; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        const std::string_view part = name != nullptr ? name : "";
+        const bool xml = part.ends_with(".xml") || part.ends_with(".rels");
+        if (name == nullptr || (xml && !whole_part(z, static_cast<zip_uint64_t>(i)))) {
+            why = "the workbook's part " + std::string(part) +
+                  " was not written whole (a full disk or a file-size limit)";
+            ok = false;
+        }
+    }
+    zip_discard(z);
+    return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
-bool write_xlsx(const Workbook& book, const std::string& path) {
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) return false;
+bool write_xlsx(const Workbook& book, const std::string& path, std::string& why) {
+    // libxlsxwriter's temporary files go beside the workbook, on the disk that must hold it.
+    std::string folder = folder_of(path);
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+    if (!wb) {
+        why = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
     Writer writer(book, wb);
     bool ok = true;
     for (const auto& s : book.sheets()) {
         if (!writer.write_sheet(*s)) {
+            why = "the sheet '" + s->name() + "' cannot be written";
             ok = false;
             break;
         }
     }
     if (book.sheets().empty()) ok = workbook_add_worksheet(wb, nullptr) != nullptr;
     // workbook_close frees the workbook whatever happens; only then is the file complete.
-    if (workbook_close(wb) != LXW_NO_ERROR) ok = false;
+    errno = 0;
+    if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR) {
+        const int error = errno;
+        why = "cannot write '" + path +
+              "': " + (error != 0 ? std::strerror(error) : lxw_strerror(rc));
+        return false;
+    }
     if (!ok) return false;
+    if (!whole_package(path, why)) return false;
     PackagePatch patch = patches_for(book);
-    return patch.empty() || apply_patch(path, patch);
+    if (!patch.empty() && !apply_patch(path, patch)) {
+        why = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace fenqar::workbook

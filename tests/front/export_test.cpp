@@ -340,6 +340,7 @@ TEST_F(Export, FailedSaveIsAFailure) {
     std::ofstream(file) << "old bytes";
     script->answer(1);
     EXPECT_EQ(main.of_mirvolt(a.get(), file.string()), -1);
+    EXPECT_NE(main.of_getfault().find("65,536 rows"), std::string::npos) << main.of_getfault();
     ASSERT_EQ(script->boxes().size(), 2u);
     EXPECT_EQ(script->boxes()[1].icon, host::ui::Icon::StopSign);
     EXPECT_EQ(script->boxes()[1].title, "warning");
