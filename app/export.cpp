@@ -13,6 +13,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fenqar::app {
@@ -334,7 +335,9 @@ int export_command(int argc, char** argv) {
                 if (!recorder.positions.contains(static_cast<long>(i + 1)))
                     std::fprintf(stderr, "fenqar: %s: no sheet: the report cannot be exported\n",
                                  definitions[i].path.c_str());
-        return 0;
+        // The workbook is on disk and synced: the reports' rows need not be freed one by one.
+        std::fflush(nullptr);
+        _exit(0);
     }
     if (result == 0) {
         std::fputs("fenqar: export cancelled\n", stderr);

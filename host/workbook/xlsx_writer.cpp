@@ -46,21 +46,36 @@ double row_points(uint32_t twips) {
     return std::min(twips / 20.0, 409.5);
 }
 
-// A text the file would read as an escaped character (_x0041_ for "A") keeps its underscore.
-std::string literal_escapes(const std::string& s) {
+// Whether the text at `i` reads as an escaped character (_x0041_ for "A").
+bool escape_at(const std::string& s, size_t i) {
     auto hex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     };
+    return s[i] == '_' && i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+           hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_';
+}
+
+// A text the file would read as an escaped character keeps its underscore.
+std::string literal_escapes(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '_' && i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-            hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_') {
+        if (escape_at(s, i)) {
             out += "_x005F_";
             continue;
         }
         out += s[i];
     }
     return out;
+}
+
+// libxlsxwriter's constant-memory mode writes texts inline in their cells, where readers do not
+// agree on what an escaped character means (some unescape only shared texts): a workbook with
+// such a text keeps its texts shared.
+bool texts_inline(const Workbook& book) {
+    for (const std::string& s : book.shared_strings.texts())
+        for (size_t i = s.find('_'); i != std::string::npos; i = s.find('_', i + 1))
+            if (escape_at(s, i)) return false;
+    return true;
 }
 
 std::string clip_text(const std::string& s) {
@@ -95,7 +110,17 @@ public:
                                       static_cast<lxw_col_t>(m.col2 - 1), "", nullptr))
                 return false;
         }
-        for (int32_t r = 0; r < s.row_count(); ++r) {
+        // Rows strictly in order, each with its height first: in libxlsxwriter's
+        // constant-memory mode a row is written out once the next begins, so its cell tree
+        // never holds more than one row.
+        const auto heights = s.final_row_heights();
+        const int32_t last =
+            std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
+        size_t h = 0;
+        for (int32_t r = 0; r < last; ++r) {
+            if (h < heights.size() && heights[h].first == r && !row_height(s, ws, heights[h++]))
+                return false;
+            if (r >= s.row_count()) continue;
             for (const Sheet::RowEntry& e : s.row(r)) {
                 if (!write_cell(ws, s.cell(e.index))) return false;
             }
@@ -191,21 +216,26 @@ private:
         return false;
     }
 
+    // A row at the sheet's default height stays implicit: the file leaves its height out.
+    static bool row_height(const Sheet& s, lxw_worksheet* ws,
+                           const std::pair<int32_t, uint32_t>& height) {
+        double points = row_points(height.second);
+        const double default_points =
+            s.default_row_height > 0 ? row_points(s.default_row_height) : LXW_DEF_ROW_HEIGHT;
+        if (points == default_points) return true;
+        // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
+        // which on a sheet of another default would read as that default: nudge it off 15.
+        if (points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
+        return worksheet_set_row(ws, static_cast<lxw_row_t>(height.first), points, nullptr) ==
+               LXW_NO_ERROR;
+    }
+
     bool settings(const Sheet& s, lxw_worksheet* ws) {
         worksheet_gridlines(ws,
                             s.show_grid_lines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
         if (!s.show_zero_values) worksheet_hide_zero(ws);
         if (s.default_row_height > 0)
             worksheet_set_default_row(ws, row_points(s.default_row_height), LXW_FALSE);
-        // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
-        // which on a sheet of another default would read as that default: nudge it off 15.
-        const bool other_default =
-            s.default_row_height > 0 && row_points(s.default_row_height) != LXW_DEF_ROW_HEIGHT;
-        for (const auto& [row, twips] : s.final_row_heights()) {
-            double points = row_points(twips);
-            if (other_default && points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
-            if (worksheet_set_row(ws, static_cast<lxw_row_t>(row), points, nullptr)) return false;
-        }
 
         auto widths = s.final_col_widths();
         int32_t next = 1; // first column not yet given a width
@@ -349,6 +379,7 @@ bool write_xlsx(const Workbook& book, const std::string& path, std::string& why)
     std::string folder = folder_of(path);
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
+    options.constant_memory = texts_inline(book) ? LXW_TRUE : LXW_FALSE;
     lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
     if (!wb) {
         why = "cannot write '" + path + "': " + std::strerror(errno);
