@@ -234,6 +234,17 @@ double serial_of(const char* ymd) {
     return era * 146097 + doe - 719468 + 25569;
 }
 
+// Arial 10, centred vertically, as the reports' objects are.
+lxw_format* arial_format(lxw_workbook* wb, const char* num, lxw_format_alignments align) {
+    lxw_format* f = workbook_add_format(wb);
+    format_set_font_name(f, "Arial");
+    format_set_font_size(f, 10);
+    if (num) format_set_num_format(f, num);
+    format_set_align(f, align);
+    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    return f;
+}
+
 int run_baseline(const std::string& db_file, const std::string& file, long rows) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
@@ -249,12 +260,7 @@ int run_baseline(const std::string& db_file, const std::string& file, long rows)
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
     auto format = [&](const char* num, lxw_format_alignments align, bool bold, bool italic, int box,
                       bool top) {
-        lxw_format* f = workbook_add_format(wb);
-        format_set_font_name(f, "Arial");
-        format_set_font_size(f, 10);
-        if (num) format_set_num_format(f, num);
-        format_set_align(f, align);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+        lxw_format* f = arial_format(wb, num, align);
         if (bold) format_set_bold(f);
         if (italic) format_set_italic(f);
         if (box) format_set_border(f, static_cast<uint8_t>(box));
@@ -454,18 +460,9 @@ int run_wide_baseline(const std::string& db_file, const std::string& file) {
                        nullptr);
     lxw_workbook* wb = workbook_new(file.c_str());
     lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
-    auto format = [&](const char* num, lxw_format_alignments align) {
-        lxw_format* f = workbook_add_format(wb);
-        format_set_font_name(f, "Arial");
-        format_set_font_size(f, 10);
-        if (num) format_set_num_format(f, num);
-        format_set_align(f, align);
-        format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-        return f;
-    };
-    lxw_format* heading = format(nullptr, LXW_ALIGN_CENTER);
-    lxw_format* number = format("#,##0", LXW_ALIGN_RIGHT);
-    lxw_format* text = format(nullptr, LXW_ALIGN_LEFT);
+    lxw_format* heading = arial_format(wb, nullptr, LXW_ALIGN_CENTER);
+    lxw_format* number = arial_format(wb, "#,##0", LXW_ALIGN_RIGHT);
+    lxw_format* text = arial_format(wb, nullptr, LXW_ALIGN_LEFT);
     const double row_points = 64 / 4 * 0.75;
     worksheet_set_column_pixels(ws, 0, kWideColumns - 1,
                                 static_cast<uint32_t>(std::lround(kWideWidth * 7 / 32.0)), nullptr);

@@ -19,21 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 namespace base = host::base;
 
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-std::vector<std::string> listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs `work` in a child process and answers how it ended: the exit code, or minus the signal.
 int in_child(const std::function<void()>& work) {
     const pid_t pid = fork();

@@ -39,15 +39,6 @@ void make_employees(const fs::path& file, int rows) {
     ASSERT_EQ(made.exit_code, 0) << made.err;
 }
 
-// The names in a folder.
-std::vector<std::string> listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Starts `fenqar export` on the large list into `target` and waits until its save has begun
 // (its staged file stands beside the target); the process id, or 0 when it ended before.
 pid_t start_saving(const fs::path& db, const fs::path& target) {

@@ -476,14 +476,6 @@ std::string cells_in_package(const fs::path& file) {
                   {file.string()});
 }
 
-std::vector<std::string> listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // A file-size limit, with SIGXFSZ ignored so that writes fail instead: whichever file reaches
 // it first (the package, or a part libxlsxwriter stages on its way into it), the save answers 0
 // with a reason, the old file stays and nothing is left beside it.
