@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace fenqar::app {
@@ -446,7 +447,14 @@ int export_command(int argc, char** argv) {
     };
     if (result == 1) {
         tell_missing_sheets();
-        return 0;
+        // The workbook is on disk and synced: the reports' rows need not be freed one by one.
+        std::fflush(nullptr);
+        _exit(0);
+    }
+    // The message box names the file; the reason follows it.
+    if (!main.of_getfault().empty()) {
+        tell(main.of_getfault());
+        return 1;
     }
     if (no_sheet) {
         tell_missing_sheets();

@@ -3,7 +3,9 @@
 // rows and writes the same cells (values, formats, merges, borders, row heights, column widths)
 // straight through libxlsxwriter. Every run is a child process of its own, so that each peak
 // resident set is its own. Prints the time and memory ratios, the scaling from 10,000 to 100,000
-// rows, the .xls figures and where the export's time goes.
+// rows, the .xls figures and where the export's time goes; then the same report at 1,000,000
+// rows and a report of 20,000 rows by 50 columns, each against its raw writer
+// (FENQAR_BENCH_QUICK=1 leaves those two out).
 #include "bench/bench_child.h"
 #include "fenqar/front/n_fenqar_main.h"
 #include "fenqar/front/n_fenqar_progress.h"
@@ -12,6 +14,7 @@
 #include "host/datawindow/report.h"
 #include "host/datawindow/sql/transaction.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -25,6 +28,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 #include <xlsxwriter.h>
 
 namespace fs = std::filesystem;
@@ -34,6 +38,7 @@ namespace {
 
 constexpr long kRows = 100000;
 constexpr long kSmallRows = 10000;
+constexpr long kHugeRows = 1000000;
 // An .xls sheet holds 65,536 rows: the old format's figures come from a report that fits.
 constexpr long kXlsRows = 50000;
 
@@ -123,6 +128,31 @@ Measure best_of(int times, const std::function<int(FILE* out)>& work) {
     return best;
 }
 
+// Medians of `times` runs of `a` and `b`, alternating, so that both meet the same machine.
+std::pair<Measure, Measure> medians_alternating(int times, const std::function<int(FILE* out)>& a,
+                                                const std::function<int(FILE* out)>& b) {
+    std::vector<Measure> as, bs;
+    for (int i = 0; i < times; ++i) {
+        as.push_back(in_child(a));
+        bs.push_back(in_child(b));
+    }
+    auto median = [](std::vector<Measure> v) {
+        Measure m;
+        std::vector<double> secs;
+        std::vector<long> peaks;
+        for (const Measure& x : v) {
+            secs.push_back(x.seconds);
+            peaks.push_back(x.peak_kib);
+        }
+        std::sort(secs.begin(), secs.end());
+        std::sort(peaks.begin(), peaks.end());
+        m.seconds = secs[secs.size() / 2];
+        m.peak_kib = peaks[peaks.size() / 2];
+        return m;
+    };
+    return {median(as), median(bs)};
+}
+
 double seconds_since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
@@ -130,14 +160,14 @@ double seconds_since(std::chrono::steady_clock::time_point t) {
 // ---------------------------------------------------------------------------------------
 // The database
 
-int build_database(const std::string& file) {
+int build_database(const std::string& file, long rows) {
     const std::string sql =
         "CREATE TABLE bench_sale (sale_id INTEGER PRIMARY KEY, sale_date TEXT, region TEXT,"
         " customer TEXT, product TEXT, rep TEXT, quantity INTEGER, unit_price REAL,"
         " amount REAL);"
         "INSERT INTO bench_sale WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n"
         " WHERE i < " +
-        std::to_string(kRows) +
+        std::to_string(rows) +
         ") SELECT i, date('2020-01-01', '+' || (i % 1800) || ' days'),"
         " CASE i % 4 WHEN 0 THEN 'North' WHEN 1 THEN 'East' WHEN 2 THEN 'South' ELSE 'West' END,"
         " 'Customer ' || printf('%03d', ((i / 4) % 25) * 4 + i % 4),"
@@ -305,6 +335,118 @@ int run_baseline(const std::string& db_file, const std::string& file, long rows)
 }
 
 // ---------------------------------------------------------------------------------------
+// The wide report: 20,000 rows of 50 columns, texts and numbers alternating, under one heading
+// row, against the same cells through libxlsxwriter
+
+constexpr long kWideRows = 20000;
+constexpr int kWideColumns = 50;
+constexpr int kWideWidth = 229; // report units per column
+
+std::string wide_definition() {
+    std::string table, objects, select;
+    for (int k = 1; k <= kWideColumns; ++k) {
+        const std::string c = "c" + std::to_string(k);
+        const bool number = k % 2 == 1;
+        table += std::string(k == 1 ? "table(" : " ") +
+                 "column=(type=" + (number ? "long" : "char(20)") +
+                 " updatewhereclause=yes name=" + c + " dbname=\"" + c + "\" )\n";
+        select += (k == 1 ? "" : ", ") + c;
+        const std::string x = std::to_string((k - 1) * kWideWidth);
+        const std::string font = " font.face=\"Arial\" font.height=\"-10\" font.weight=\"400\" "
+                                 "background.mode=\"1\" background.color=\"536870912\" )\n";
+        objects += "text(band=header alignment=\"2\" text=\"" + c +
+                   "\" border=\"0\" color=\"0\" x=\"" + x + "\" y=\"0\" height=\"64\" width=\"" +
+                   std::to_string(kWideWidth) + "\" name=" + c + "_t" + font;
+        objects += "column(band=detail id=" + std::to_string(k) + " alignment=\"" +
+                   (number ? "1" : "0") + "\" tabsequence=32766 border=\"0\" color=\"0\" x=\"" + x +
+                   "\" y=\"0\" height=\"64\" width=\"" + std::to_string(kWideWidth) +
+                   "\" format=\"" + (number ? "#,##0" : "[general]") + "\" name=" + c + font;
+    }
+    return "release 9;\n"
+           "datawindow(units=0 timer_interval=0 color=16777215 processing=0 )\n"
+           "header(height=64 color=\"536870912\" )\n"
+           "summary(height=0 color=\"536870912\" )\n"
+           "footer(height=0 color=\"536870912\" )\n"
+           "detail(height=64 color=\"536870912\" )\n" +
+           table + " retrieve=\"SELECT " + select + " FROM bench_wide ORDER BY c1\" )\n" + objects;
+}
+
+int build_wide_table(const std::string& file) {
+    std::string columns, values;
+    for (int k = 1; k <= kWideColumns; ++k) {
+        const std::string c = "c" + std::to_string(k);
+        columns += (k == 1 ? "" : ", ") + c +
+                   (k == 1  ? " INTEGER PRIMARY KEY"
+                    : k % 2 ? " INTEGER"
+                            : " TEXT");
+        values += k == 1  ? std::string("i")
+                  : k % 2 ? ", (i * " + std::to_string(k) + ") % 100000"
+                          : ", 'T' || ((i * " + std::to_string(k) + ") % 997)";
+    }
+    const std::string sql = "CREATE TABLE bench_wide (" + columns +
+                            ");"
+                            "INSERT INTO bench_wide WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                            "SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(kWideRows) + ") SELECT " + values + " FROM n;";
+    return bench::build_database(file, sql);
+}
+
+int run_wide_baseline(const std::string& db_file, const std::string& file) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(db_file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return 1;
+    std::string select;
+    for (int k = 1; k <= kWideColumns; ++k)
+        select += (k == 1 ? "" : ", ") + std::string("c") + std::to_string(k);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, ("SELECT " + select + " FROM bench_wide ORDER BY c1").c_str(), -1, &st,
+                       nullptr);
+    lxw_workbook* wb = workbook_new(file.c_str());
+    lxw_worksheet* ws = workbook_add_worksheet(wb, "Sheet1");
+    lxw_format* heading = bench::arial_format(wb, nullptr, LXW_ALIGN_CENTER, false);
+    lxw_format* number = bench::arial_format(wb, "#,##0", LXW_ALIGN_RIGHT, false);
+    lxw_format* text = bench::arial_format(wb, nullptr, LXW_ALIGN_LEFT, false);
+    const double row_points = 64 / 4 * 0.75;
+    worksheet_set_column_pixels(ws, 0, kWideColumns - 1,
+                                static_cast<uint32_t>(std::lround(kWideWidth * 7 / 32.0)), nullptr);
+    worksheet_set_row(ws, 0, row_points, nullptr);
+    for (int k = 0; k < kWideColumns; ++k)
+        worksheet_write_string(ws, 0, static_cast<lxw_col_t>(k),
+                               ("c" + std::to_string(k + 1)).c_str(), heading);
+    lxw_row_t r = 1;
+    while (sqlite3_step(st) == SQLITE_ROW) {
+        worksheet_set_row(ws, r, row_points, nullptr);
+        for (int k = 0; k < kWideColumns; ++k) {
+            if (k % 2 == 0) {
+                worksheet_write_number(ws, r, static_cast<lxw_col_t>(k),
+                                       sqlite3_column_double(st, k), number);
+            } else {
+                const unsigned char* t = sqlite3_column_text(st, k);
+                worksheet_write_string(ws, r, static_cast<lxw_col_t>(k),
+                                       t ? reinterpret_cast<const char*>(t) : "", text);
+            }
+        }
+        ++r;
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return workbook_close(wb) == LXW_NO_ERROR ? 0 : 1;
+}
+
+int run_wide_export(const std::string& db_file, const std::string& file) {
+    host::sql::Transaction& sqlca = host::SQLCA();
+    sqlca.DBMS = "SQLite";
+    sqlca.Database = db_file;
+    if (sqlca.Connect() != 0) return 2;
+    host::DataStore ds;
+    if (ds.create(wide_definition()) != 1) return 2;
+    ds.set_trans_object(&sqlca);
+    if (ds.retrieve() != kWideRows) return 2;
+    unlink(file.c_str());
+    n_fenqar_main main;
+    return main.of_mirvolt(&ds, file) == 1 ? 0 : 3;
+}
+
+// ---------------------------------------------------------------------------------------
 // The export
 
 struct Phases {
@@ -398,30 +540,32 @@ void print_line(const char* what, const Measure& m) {
 
 int main(int argc, char** argv) {
     using namespace fenqar;
-    int times = argc > 1 ? std::atoi(argv[1]) : 3;
+    int times = argc > 1 ? std::atoi(argv[1]) : 5;
     if (times < 1) times = 1;
     char tmpl[] = "/tmp/fenqar-export-bench-XXXXXX";
     if (mkdtemp(tmpl) == nullptr) return 1;
     const fs::path dir = tmpl;
     const std::string db = (dir / "bench.db").string();
-    in_child([&](FILE*) { return build_database(db); });
+    in_child([&](FILE*) { return build_database(db, kRows); });
 
     const std::string base_file = (dir / "baseline.xlsx").string();
     const std::string export_file = (dir / "export.xlsx").string();
     const std::string xls_file = (dir / "export.xls").string();
 
-    Measure base = best_of(times, [&](FILE*) { return run_baseline(db, base_file, kRows); });
-    Measure big = best_of(times, [&](FILE*) { return run_export(db, export_file, kRows, false); });
+    auto [base, big] = medians_alternating(
+        times, [&](FILE*) { return run_baseline(db, base_file, kRows); },
+        [&](FILE*) { return run_export(db, export_file, kRows, false); });
     Measure small =
         best_of(times, [&](FILE*) { return run_export(db, export_file, kSmallRows, false); });
     Measure old = best_of(times, [&](FILE*) { return run_export(db, xls_file, kXlsRows, true); });
     Measure steps = in_child([&](FILE* o) { return run_phases(db, export_file, kRows, o); });
 
-    std::printf("export: grouped report of %ld rows, 10 columns, best of %d\n", kRows, times);
+    std::printf("export: grouped report of %ld rows, 10 columns, medians of %d alternating runs\n",
+                kRows, times);
     print_line("baseline (SQLite + libxlsxwriter)", base);
     print_line("export (.xlsx)", big);
     print_line("export (.xlsx), 10,000 rows", small);
-    std::printf("  ratio export/baseline: time %.2fx (goal <= 2.0), memory %.2fx (goal <= 2.0)\n",
+    std::printf("  ratio export/baseline: time %.2fx (goal <= 1.2), memory %.2fx (goal <= 0.9)\n",
                 big.seconds / base.seconds, double(big.peak_kib) / double(base.peak_kib));
     std::printf("  scaling 100,000/10,000 rows: time %.2fx (goal <= 11)\n",
                 big.seconds / small.seconds);
@@ -440,6 +584,36 @@ int main(int argc, char** argv) {
         std::printf("  peak memory after each step: retrieval %ld KiB, model %ld KiB, output %ld "
                     "KiB, save %ld KiB\n",
                     p.retrieval_kib, p.model_kib, p.output_kib, p.save_kib);
+    }
+    // The same report at 1,000,000 rows, and a wide one, each against its raw writer.
+    if (std::getenv("FENQAR_BENCH_QUICK") == nullptr) {
+        const std::string huge_db = (dir / "huge.db").string();
+        in_child([&](FILE*) { return build_database(huge_db, kHugeRows); });
+        auto [huge_base, huge] = medians_alternating(
+            times, [&](FILE*) { return run_baseline(huge_db, base_file, kHugeRows); },
+            [&](FILE*) { return run_export(huge_db, export_file, kHugeRows, false); });
+        fs::remove(huge_db);
+        std::printf("export: the same report of %ld rows, medians of %d alternating runs\n",
+                    kHugeRows, times);
+        print_line("baseline (SQLite + libxlsxwriter)", huge_base);
+        print_line("export (.xlsx)", huge);
+        std::printf("  ratio export/baseline: time %.2fx (goal <= 1.25); peak %.2f GB (goal <= "
+                    "1.0)\n",
+                    huge.seconds / huge_base.seconds,
+                    static_cast<double>(huge.peak_kib) / 1048576.0);
+
+        const std::string wide_db = (dir / "wide.db").string();
+        in_child([&](FILE*) { return build_wide_table(wide_db); });
+        auto [wide_base, wide] = medians_alternating(
+            times, [&](FILE*) { return run_wide_baseline(wide_db, base_file); },
+            [&](FILE*) { return run_wide_export(wide_db, export_file); });
+        std::printf("export: %ld rows of %d columns, medians of %d alternating runs\n", kWideRows,
+                    kWideColumns, times);
+        print_line("baseline (SQLite + libxlsxwriter)", wide_base);
+        print_line("export (.xlsx)", wide);
+        std::printf("  ratio export/baseline: time %.2fx, memory %.2fx\n",
+                    wide.seconds / wide_base.seconds,
+                    double(wide.peak_kib) / double(wide_base.peak_kib));
     }
     // FENQAR_BENCH_KEEP=folder keeps the workbooks of the last runs there, to compare them.
     if (const char* keep = std::getenv("FENQAR_BENCH_KEEP")) {

@@ -162,7 +162,8 @@ bool n_fenqar_main::of_checkfilename(const std::string& as_filename) {
     }
     // The save replaces the file through a temporary file beside it: test exactly that,
     // without touching the file itself.
-    if (!host::ui::FileWritable(as_filename)) {
+    is_fault.clear();
+    if (!host::ui::FileWritable(as_filename, is_fault)) {
         of_filewriteerror(as_filename);
         return false;
     }

@@ -24,8 +24,15 @@ std::unique_ptr<OLEObject> of_connectexcel() {
 }
 
 bool of_picturepass(OLEObject& ole_excel, const std::string& as_fullname,
-                    const std::vector<n_fenqar_layout*>& layouts, n_fenqar_progress& progress) {
-    bool ok = ole_excel.get("workbooks").call("open", {OleAny(as_fullname)}).ok();
+                    const std::vector<n_fenqar_layout*>& layouts, n_fenqar_progress& progress,
+                    std::string& why) {
+    // The first failing call's text is the reason.
+    auto step = [&why](const OleAny& answer) {
+        if (!answer.ok() && why.empty()) why = answer.error();
+        return answer.ok();
+    };
+    why.clear();
+    bool ok = step(ole_excel.get("workbooks").call("open", {OleAny(as_fullname)}));
     if (ok) progress.of_stepit();
     for (n_fenqar_layout* layout : layouts) {
         if (!ok) break;
@@ -34,22 +41,21 @@ bool of_picturepass(OLEObject& ole_excel, const std::string& as_fullname,
         OLEObject ole_sheet;
         OleAny sheet =
             ole_excel.get("activeworkbook").get("worksheets").call("item", {OleAny(li_index)});
-        ok = sheet.is_object() && ole_sheet.SetAutomationPointer(sheet) == 0 &&
-             ole_sheet.call("activate").ok() &&
+        ok = step(sheet) && sheet.is_object() && ole_sheet.SetAutomationPointer(sheet) == 0 &&
+             step(ole_sheet.call("activate")) &&
              layout->of_writepictures(ole_excel, ole_sheet, progress) == 1;
     }
     if (ok) {
-        ok = ole_excel.get("activesheet")
-                 .call("cells", {OleAny(1), OleAny(1)})
-                 .call("select")
-                 .ok() &&
-             ole_excel.get("activesheet")
-                 .call("cells", {OleAny(1), OleAny(1)})
-                 .call("activate")
-                 .ok() &&
-             ole_excel.get("activeworkbook").call("save").ok();
+        ok = step(ole_excel.get("activesheet")
+                      .call("cells", {OleAny(1), OleAny(1)})
+                      .call("select")) &&
+             step(ole_excel.get("activesheet")
+                      .call("cells", {OleAny(1), OleAny(1)})
+                      .call("activate")) &&
+             step(ole_excel.get("activeworkbook").call("save"));
     }
     if (!ok) {
+        if (why.empty()) why = "the spreadsheet application refused a picture";
         of_quitexcel(ole_excel);
         return false;
     }
@@ -82,10 +88,18 @@ bool n_fenqar_main::of_askopen() {
 
 void n_fenqar_main::of_offer_pictures(OLEObject& ole_excel) {
     if (ib_openexcelfile && !of_askopen()) ib_openexcelfile = false;
-    if (ib_openexcelfile)
+    if (ib_openexcelfile) {
+        // The application still holds the file under its staged name, which the rename into
+        // place retired: it shows the file under the name the user gave.
+        if (!is_fullname.empty() &&
+            ole_excel.get("activeworkbook").get("fullname").text().value_or("") != is_fullname) {
+            ole_excel.get("workbooks").call("close");
+            ole_excel.get("workbooks").call("open", {OleAny(is_fullname)});
+        }
         of_showexcel(ole_excel);
-    else
+    } else {
         of_quitexcel(ole_excel);
+    }
 }
 
 bool n_fenqar_main::of_openexcelfile(const std::string& as_filename) {

@@ -17,11 +17,12 @@ class n_fenqar_progress;
 std::unique_ptr<host::automation::OLEObject> of_connectexcel();
 
 // Opens the saved file, lets each layout with queued pictures paste them into its own sheet
-// (activated first, so that the pictures land there), selects A1 and saves. False when an
-// automation call failed: the application's copy is then closed unsaved and the application
-// quit, so the file stays as the workbook library wrote it.
+// (activated first, so that the pictures land there), selects A1 and saves. False, with the
+// application's reason in `why`, when an automation call failed: the application's copy is
+// then closed unsaved and the application quit.
 bool of_picturepass(host::automation::OLEObject& ole_excel, const std::string& as_fullname,
-                    const std::vector<n_fenqar_layout*>& layouts, n_fenqar_progress& progress);
+                    const std::vector<n_fenqar_layout*>& layouts, n_fenqar_progress& progress,
+                    std::string& why);
 
 // Shows the application's workbook maximised and lets go of it.
 void of_showexcel(host::automation::OLEObject& ole_excel);

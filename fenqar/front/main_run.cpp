@@ -4,7 +4,10 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
+#include "host/base/file.h"
 #include "host/ui/runtime.h"
+
+#include <filesystem>
 
 namespace fenqar {
 
@@ -32,15 +35,22 @@ void n_fenqar_main::ue_process_export() {
         progress.of_close_progress();
         host::ui::SetPointer(host::ui::Pointer::Arrow);
     };
+    // The workbook is written to a staged file beside the target, pictures are placed in it,
+    // and only the finished file is renamed over the target: a failed or stopped export leaves
+    // the old file as it was.
+    host::base::StagedFile staged;
     // A failure is no cancel: the user hears why, and the caller gets -1.
-    auto fail = [&] {
+    auto fail = [&](const std::string& why) {
+        staged.discard();
+        is_fault = why;
         of_filewriteerror(is_filename);
         progress.ii_result = -1;
         clean_up();
     };
 
+    is_fault.clear();
     if (!lnv_api->of_load()) {
-        fail();
+        fail("the workbook library cannot be loaded");
         return;
     }
     if (!is_deffontname.empty()) lnv_api->setdeffontname(is_deffontname);
@@ -107,11 +117,19 @@ void n_fenqar_main::ue_process_export() {
     }
 
     progress.of_disablecancel();
-    const int16_t saved = lnv_api->saveworkbook(li_hworkbook, is_filename);
+    std::string why;
+    if (!staged.create(is_filename, why)) {
+        lnv_api->destroyworkbook(li_hworkbook);
+        li_hworkbook = 0;
+        fail(why);
+        return;
+    }
+    const int16_t saved = lnv_api->saveworkbook(li_hworkbook, staged.path());
+    if (saved == 0) why = lnv_api->getsavefault();
     lnv_api->destroyworkbook(li_hworkbook);
     li_hworkbook = 0;
     if (saved == 0) {
-        fail();
+        fail(why);
         return;
     }
 
@@ -123,16 +141,27 @@ void n_fenqar_main::ue_process_export() {
             break;
         }
     }
-    if (!progress.ib_writepictures || !ole_excel) {
-        of_offer_open();
-    } else {
+    const bool pictures = progress.ib_writepictures && ole_excel;
+    if (pictures) {
         std::vector<n_fenqar_layout*> layouts;
         for (const auto& adapter : lnv_requestor)
             layouts.push_back(adapter->of_getlayout());
-        // A failing automation call ends the pass: the file stays as the library wrote it.
-        if (of_picturepass(*ole_excel, is_fullname, layouts, progress))
-            of_offer_pictures(*ole_excel);
+        std::error_code ec;
+        const std::string staged_full = std::filesystem::absolute(staged.path(), ec).string();
+        if (!of_picturepass(*ole_excel, staged_full, layouts, progress, why)) {
+            fail("the pictures cannot be placed: " + why);
+            return;
+        }
     }
+    if (!staged.commit(why)) {
+        if (pictures) of_quitexcel(*ole_excel);
+        fail(why);
+        return;
+    }
+    if (pictures)
+        of_offer_pictures(*ole_excel);
+    else
+        of_offer_open();
     progress.ii_result = 1;
     clean_up();
 }

@@ -88,6 +88,9 @@ public:
     const std::vector<std::string>& of_getsheetnames() const { return is_sheetnames; }
     const n_fenqar_resource& of_getresource() const { return *inv_res; }
     bool of_isrunning() const { return inv_progress != nullptr; }
+    // Why the last export failed or its file was refused ("" when it did not fail or no reason
+    // is known): the detail the file-write message leaves out.
+    const std::string& of_getfault() const { return is_fault; }
 
 private:
     // The offer after a finished export without pictures.
@@ -99,6 +102,7 @@ private:
 
     std::string is_filename;
     std::string is_fullname; // the absolute form, for the spreadsheet application
+    std::string is_fault;
     bool ib_openexcelfile = false;
     bool ib_showzerovalues = true;
     bool ib_writebkcolor = true;

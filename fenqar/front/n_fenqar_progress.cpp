@@ -138,7 +138,14 @@ void n_fenqar_progress::of_calcremaintimes() {
 }
 
 void n_fenqar_progress::of_disablecancel() {
-    if (iw_progress != nullptr) iw_progress->cb_cancel.Enabled = false;
+    if (iw_progress == nullptr) return;
+    iw_progress->cb_cancel.Enabled = false;
+    // The window says that the save has begun, and no longer offers to cancel it.
+    if (inv_res != nullptr) {
+        iw_progress->st_1.Text = inv_res->saving;
+        iw_progress->st_remain.Text.clear();
+    }
+    host::ui::Yield();
 }
 
 void n_fenqar_progress::of_close_progress() {

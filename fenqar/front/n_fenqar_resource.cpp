@@ -27,6 +27,7 @@ struct TextSet {
     const char* second;
     const char* seconds;
     const char* remaintimes;
+    const char* saving;
 };
 
 // The spacing, the line breaks (CR LF) and the trailing blanks are part of the texts.
@@ -49,6 +50,7 @@ constexpr TextSet english{
     "Second",
     "Seconds",
     "Remaining times: ",
+    "Saving the workbook .....",
 };
 
 constexpr TextSet simplified{
@@ -70,6 +72,7 @@ constexpr TextSet simplified{
     "秒",
     "秒",
     "大约还需要",
+    "正在保存Excel文件,请稍侯..... ",
 };
 
 constexpr TextSet traditional{
@@ -91,6 +94,7 @@ constexpr TextSet traditional{
     "秒",
     "秒",
     "大約還需要: ",
+    "正在保存Excel文件,請稍侯..... ",
 };
 
 std::string trim_spaces(std::string_view s) {
@@ -156,6 +160,7 @@ void n_fenqar_resource::of_setlanguage(std::string_view as_language) {
     second = t.second;
     seconds = t.seconds;
     remaintimes = t.remaintimes;
+    saving = t.saving;
 }
 
 std::string n_fenqar_resource::of_format(std::string_view as_str, std::string_view as_parm) {

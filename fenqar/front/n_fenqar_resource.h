@@ -46,6 +46,7 @@ public:
     std::string second;
     std::string seconds;
     std::string remaintimes;
+    std::string saving; // the progress window's text while the workbook is saved
 };
 
 } // namespace fenqar

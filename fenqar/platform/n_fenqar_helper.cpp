@@ -152,6 +152,10 @@ uint32_t n_fenqar_helper::addworksheet(uint32_t workbook, const std::string& nam
 int16_t n_fenqar_helper::saveworkbook(uint32_t workbook, const std::string& file) {
     return call(wb_.SaveWorkBook, workbook, file.c_str());
 }
+std::string n_fenqar_helper::getsavefault() {
+    const char* fault = call(wb_.GetSaveFault);
+    return fault != nullptr ? fault : "";
+}
 int16_t n_fenqar_helper::destroyworkbook(uint32_t workbook) {
     return call(wb_.DestroyWorkBook, workbook);
 }

@@ -71,6 +71,8 @@ public:
     uint32_t addworkbookooxml();
     uint32_t addworksheet(uint32_t workbook, const std::string& name);
     int16_t saveworkbook(uint32_t workbook, const std::string& file);
+    // Why the last saveworkbook answered 0; "" when it did not, or the library is not loaded.
+    std::string getsavefault();
     int16_t destroyworkbook(uint32_t workbook);
     uint32_t getcell(uint32_t sheet, int32_t row, int16_t column);
     int16_t getxf(uint32_t cell);

@@ -9,6 +9,7 @@
     X(AddWorkBookOOXML, uint32_t)                                                                  \
     X(AddWorkSheet, uint32_t, uint32_t, const char*)                                               \
     X(SaveWorkBook, int16_t, uint32_t, const char*)                                                \
+    X(GetSaveFault, const char*)                                                                   \
     X(DestroyWorkBook, int16_t, uint32_t)                                                          \
     X(GetCell, uint32_t, uint32_t, int32_t, int16_t)                                               \
     X(GetXF, int16_t, uint32_t)                                                                    \

@@ -110,33 +110,4 @@ std::string cell_ref(int64_t row, int64_t column) {
     return letters + std::to_string(row);
 }
 
-bool replace_file(const std::string& target, std::string_view bytes, std::string& why) {
-    std::string tmp = target + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        why = "cannot write beside '" + target + "': " + std::strerror(errno);
-        return false;
-    }
-    size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            break;
-        }
-        done += static_cast<size_t>(n);
-    }
-    bool ok = done == bytes.size() && fsync(fd) == 0;
-    ok = close(fd) == 0 && ok;
-    // mkstemp makes the file private; keep the target's permissions.
-    struct stat st {};
-    if (ok && stat(target.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-    if (!ok || std::rename(tmp.c_str(), target.c_str()) != 0) {
-        why = "cannot save '" + target + "': " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
-}
-
 } // namespace fenqar::host::automation::detail

@@ -119,9 +119,6 @@ int32_t column_pixels(double chars, double digit);
 int32_t default_column_pixels(double chars, double digit);
 int32_t row_pixels(double points);
 
-// Writes `bytes` to a temporary file beside `target`, then renames it over `target`.
-bool replace_file(const std::string& target, std::string_view bytes, std::string& why);
-
 // "A1" style reference of a cell (both from 1).
 std::string cell_ref(int64_t row, int64_t column);
 

@@ -621,27 +621,14 @@ bool save_xls(const Book& book, std::string& why) {
         }
     }
 
-    std::string tmp = book.path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        why = "cannot write beside '" + book.path + "': " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    if (!workbook::write_compound_file(tmp, "Workbook",
-                                       reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
-        std::remove(tmp.c_str());
-        why = "cannot write '" + book.path + "'";
-        return false;
-    }
-    struct stat st {};
-    if (stat(book.path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-    if (std::rename(tmp.c_str(), book.path.c_str()) != 0) {
-        why = "cannot save '" + book.path + "': " + std::strerror(errno);
-        std::remove(tmp.c_str());
-        return false;
-    }
-    return true;
+    return base::replace_file(
+        book.path,
+        [&out](const std::string& staged, std::string& reason) {
+            return workbook::write_compound_file(staged, "Workbook",
+                                                 reinterpret_cast<const uint8_t*>(out.data()),
+                                                 out.size(), reason);
+        },
+        why);
 }
 
 } // namespace fenqar::host::automation::detail

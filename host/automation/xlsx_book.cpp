@@ -447,6 +447,53 @@ const char* content_type(const std::string& ext) {
     return "image/bmp";
 }
 
+// Writes the package `source` to `path` with the parts in `changed` replaced or added.
+bool write_package(zip_t* source, const std::vector<Entry>& changed, const std::string& path,
+                   std::string& why) {
+    int err = 0;
+    zip_t* out = zip_open(path.c_str(), ZIP_TRUNCATE, &err);
+    auto fail = [&](std::string message) {
+        if (out != nullptr) zip_discard(out);
+        why = std::move(message);
+        return false;
+    };
+    if (out == nullptr) return fail("cannot write '" + path + "'");
+    std::map<std::string, const Entry*> by_name;
+    for (const Entry& e : changed)
+        by_name[e.name] = &e;
+    zip_int64_t count = zip_get_num_entries(source, 0);
+    // [Content_Types].xml stays the first entry.
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const char* name = zip_get_name(source, static_cast<zip_uint64_t>(i), 0);
+        if (name == nullptr) return fail("the package's entries cannot be read");
+        zip_source_t* src = nullptr;
+        auto it = by_name.find(name);
+        if (it != by_name.end()) {
+            src = zip_source_buffer(out, it->second->data.data(), it->second->data.size(), 0);
+            by_name.erase(it);
+        } else {
+            src = zip_source_zip(out, source, static_cast<zip_uint64_t>(i), 0, 0, -1);
+        }
+        if (src == nullptr || zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) < 0) {
+            if (src != nullptr) zip_source_free(src);
+            return fail("cannot write '" + std::string(name) + "'");
+        }
+    }
+    for (const Entry& e : changed) {
+        if (by_name.count(e.name) == 0) continue;
+        zip_source_t* src = zip_source_buffer(out, e.data.data(), e.data.size(), 0);
+        if (src == nullptr || zip_file_add(out, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
+            if (src != nullptr) zip_source_free(src);
+            return fail("cannot write '" + e.name + "'");
+        }
+    }
+    if (zip_close(out) != 0) {
+        std::string message = zip_strerror(out);
+        return fail("cannot save '" + path + "': " + message);
+    }
+    return true;
+}
+
 } // namespace
 
 bool save_xlsx(const Book& book, std::string& why) {
@@ -604,63 +651,14 @@ bool save_xlsx(const Book& book, std::string& why) {
     }
     put("[Content_Types].xml", xml_text(types));
 
-    // The new package: every part as it was, those changed replaced, in a temporary file
-    // beside the target that replaces it only once complete.
-    std::string tmp = book.path + ".XXXXXX";
-    int fd = mkstemp(tmp.data());
-    if (fd < 0) {
-        why = "cannot write beside '" + book.path + "': " + std::strerror(errno);
-        return false;
-    }
-    close(fd);
-    int err = 0;
-    zip_t* out = zip_open(tmp.c_str(), ZIP_TRUNCATE, &err);
-    auto fail = [&](std::string message) {
-        if (out != nullptr) zip_discard(out);
-        std::remove(tmp.c_str());
-        why = std::move(message);
-        return false;
-    };
-    if (out == nullptr) return fail("cannot write '" + tmp + "'");
-    std::map<std::string, const Entry*> by_name;
-    for (const Entry& e : changed)
-        by_name[e.name] = &e;
-    zip_int64_t count = zip_get_num_entries(pkg.zip(), 0);
-    // [Content_Types].xml stays the first entry.
-    for (zip_int64_t i = 0; i < count; ++i) {
-        const char* name = zip_get_name(pkg.zip(), static_cast<zip_uint64_t>(i), 0);
-        if (name == nullptr) return fail("the package's entries cannot be read");
-        zip_source_t* src = nullptr;
-        auto it = by_name.find(name);
-        if (it != by_name.end()) {
-            src = zip_source_buffer(out, it->second->data.data(), it->second->data.size(), 0);
-            by_name.erase(it);
-        } else {
-            src = zip_source_zip(out, pkg.zip(), static_cast<zip_uint64_t>(i), 0, 0, -1);
-        }
-        if (src == nullptr || zip_file_add(out, name, src, ZIP_FL_ENC_UTF_8) < 0) {
-            if (src != nullptr) zip_source_free(src);
-            return fail("cannot write '" + std::string(name) + "'");
-        }
-    }
-    for (const Entry& e : changed) {
-        if (by_name.count(e.name) == 0) continue;
-        zip_source_t* src = zip_source_buffer(out, e.data.data(), e.data.size(), 0);
-        if (src == nullptr || zip_file_add(out, e.name.c_str(), src, ZIP_FL_ENC_UTF_8) < 0) {
-            if (src != nullptr) zip_source_free(src);
-            return fail("cannot write '" + e.name + "'");
-        }
-    }
-    if (zip_close(out) != 0) {
-        std::string message = zip_strerror(out);
-        return fail("cannot save '" + book.path + "': " + message);
-    }
-    out = nullptr;
-    struct stat st {};
-    if (stat(book.path.c_str(), &st) == 0) chmod(tmp.c_str(), st.st_mode & 07777);
-    if (std::rename(tmp.c_str(), book.path.c_str()) != 0)
-        return fail("cannot save '" + book.path + "': " + std::strerror(errno));
-    return true;
+    // The new package: every part as it was, those changed replaced, in a staged file beside
+    // the target that replaces it only once complete.
+    return base::replace_file(
+        book.path,
+        [&](const std::string& staged, std::string& reason) {
+            return write_package(pkg.zip(), changed, staged, reason);
+        },
+        why);
 }
 
 } // namespace fenqar::host::automation::detail

@@ -1,5 +1,6 @@
 #include "host/ui/runtime.h"
 
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/ui/terminal_front.h"
 #include "host/win32/win32.h"
@@ -375,23 +376,40 @@ bool FileExists(std::string_view path) {
 }
 
 bool FileWritable(std::string_view path) {
-    if (path.empty()) return false;
+    std::string why;
+    return FileWritable(path, why);
+}
+
+bool FileWritable(std::string_view path, std::string& why) {
+    if (path.empty()) {
+        why = "no file name";
+        return false;
+    }
     namespace fs = std::filesystem;
-    const fs::path file{std::string(path)};
+    const std::string given(path);
+    const fs::path file{base::link_target(given)};
+    auto fault = [&](const std::string& what, int error) {
+        why = what + " '" + given + "': " + std::strerror(error);
+        return false;
+    };
     struct stat st {};
     if (::stat(file.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) return false;
+        if (S_ISDIR(st.st_mode)) return fault("cannot write", EISDIR);
+        if (!S_ISREG(st.st_mode)) {
+            why = "'" + given + "' is no regular file";
+            return false;
+        }
         const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-        if (fd < 0) return false;
+        if (fd < 0) return fault("cannot write", errno);
         ::close(fd);
     } else if (errno != ENOENT) {
-        return false;
+        return fault("cannot write", errno);
     }
     fs::path folder = file.parent_path();
     if (folder.empty()) folder = ".";
     std::string probe = (folder / ".fenqar-write-test-XXXXXX").string();
     const int fd = ::mkstemp(probe.data());
-    if (fd < 0) return false;
+    if (fd < 0) return fault("cannot create a file beside", errno);
     ::close(fd);
     ::unlink(probe.c_str());
     return true;

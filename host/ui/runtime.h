@@ -46,8 +46,11 @@ uint32_t ApplicationHandle();
 bool FileExists(std::string_view path);
 // The write test of a file that is to be replaced through a temporary file beside it: an
 // existing name must be a regular file that opens for writing (it is not truncated), and its
-// folder must take a new file (one is made and removed at once). Changes nothing it finds.
+// folder must take a new file (one is made and removed at once). Changes nothing it finds. A
+// symbolic link is tested as the file it leads to, which a save replaces; `why` says what
+// failed (a folder, a missing or read-only folder, permission denied).
 bool FileWritable(std::string_view path);
+bool FileWritable(std::string_view path, std::string& why);
 
 // Conversions between pixels and PowerBuilder units at the screen's resolution: at 96 pixels
 // per inch one pixel is 32/7 units across and 4 units down; other resolutions scale with the

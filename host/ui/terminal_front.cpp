@@ -1,5 +1,6 @@
 #include "host/ui/terminal_front.h"
 
+#include "host/base/file.h"
 #include "host/base/text.h"
 #include "host/ui/window.h"
 
@@ -17,8 +18,50 @@ namespace {
 
 volatile std::sig_atomic_t interrupted = 0;
 
+// What the signal handlers need, in plain storage: whether the top window offers Cancel (once
+// it does not, the work is saving), the Ctrl-Cs since, and the terminal settings to restore.
+volatile std::sig_atomic_t cancel_offered = 1;
+volatile std::sig_atomic_t interrupts_unoffered = 0;
+volatile std::sig_atomic_t terminal_raw = 0;
+volatile std::sig_atomic_t line_drawn = 0;
+int terminal_fd = 0;
+int message_fd = 2;
+termios terminal_saved{};
+
+void say(const char* text) {
+    ssize_t unused = ::write(message_fd, text, std::strlen(text));
+    (void)unused;
+}
+
+// Leaves at once: staged files removed (the file they were to replace stays as it was), the
+// terminal as it was found.
+[[noreturn]] void leave(int code, const char* message) {
+    base::remove_staged_files();
+    if (terminal_raw) tcsetattr(terminal_fd, TCSANOW, &terminal_saved);
+    if (line_drawn) say("\r\x1b[K");
+    say(message);
+    _exit(code);
+}
+
 extern "C" void on_interrupt(int) {
+    // While nothing can be cancelled (the save), the second Ctrl-C gives up the export.
+    if (!cancel_offered) {
+        interrupts_unoffered = interrupts_unoffered + 1;
+        if (interrupts_unoffered >= 2) leave(3, "fenqar: export cancelled\n");
+        return;
+    }
     interrupted = 1;
+}
+
+extern "C" void on_termination(int signal) {
+    leave(128 + signal, "fenqar: export stopped by a signal\n");
+}
+
+bool offers_cancel(const Window& window) {
+    for (const Control* control : window.Controls())
+        if (auto* button = dynamic_cast<const CommandButton*>(control))
+            if (button->Cancel && button->Enabled && button->Visible) return true;
+    return false;
 }
 
 bool take_interrupt() {
@@ -117,7 +160,13 @@ void TerminalFront::begin_keys() {
         sigemptyset(&action.sa_mask);
         action.sa_flags = 0; // no restart: a question being read gives way to Ctrl-C
         if (sigaction(SIGINT, &action, &old_interrupt_) == 0) handler_ = true;
+        action.sa_handler = on_termination;
+        sigaction(SIGTERM, &action, &old_terminate_);
+        sigaction(SIGHUP, &action, &old_hangup_);
         interrupted = 0;
+        cancel_offered = 1;
+        interrupts_unoffered = 0;
+        message_fd = options_.output_fd;
     }
     if (keys_ && !raw_ && tcgetattr(options_.input_fd, &saved_) == 0) {
         termios raw = saved_;
@@ -125,16 +174,22 @@ void TerminalFront::begin_keys() {
         raw.c_cc[VMIN] = 0;
         raw.c_cc[VTIME] = 0;
         if (tcsetattr(options_.input_fd, TCSANOW, &raw) == 0) raw_ = true;
+        terminal_fd = options_.input_fd;
+        terminal_saved = saved_;
+        terminal_raw = raw_ ? 1 : 0;
     }
 }
 
 void TerminalFront::end_keys() {
     if (raw_) {
+        terminal_raw = 0;
         tcsetattr(options_.input_fd, TCSANOW, &saved_);
         raw_ = false;
     }
     if (handler_) {
         sigaction(SIGINT, &old_interrupt_, nullptr);
+        sigaction(SIGTERM, &old_terminate_, nullptr);
+        sigaction(SIGHUP, &old_hangup_, nullptr);
         handler_ = false;
     }
 }
@@ -142,6 +197,7 @@ void TerminalFront::end_keys() {
 void TerminalFront::clear_line() {
     if (drawn_) write("\r\x1b[K");
     drawn_ = false;
+    line_drawn = 0;
 }
 
 std::string TerminalFront::status_text(const Window& window) {
@@ -190,6 +246,7 @@ void TerminalFront::draw(Window* top, bool force) {
     if (ioctl(options_.output_fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 1) width = size.ws_col;
     write("\r" + fit(status_text(*top), width - 1) + "\x1b[K");
     drawn_ = true;
+    line_drawn = 1;
 }
 
 void TerminalFront::window_opened(Window&) {
@@ -224,6 +281,7 @@ std::optional<Input> TerminalFront::read_keys(int timeout_ms) {
 }
 
 std::vector<Input> TerminalFront::poll_input(Window* top) {
+    cancel_offered = top == nullptr || offers_cancel(*top) ? 1 : 0;
     std::vector<Input> inputs;
     interrupt_asks_ = false;
     if (std::optional<Input> input = read_keys(0)) inputs.push_back(*input);
@@ -232,6 +290,7 @@ std::vector<Input> TerminalFront::poll_input(Window* top) {
 }
 
 std::optional<Input> TerminalFront::wait_input(Window& top) {
+    cancel_offered = offers_cancel(top) ? 1 : 0;
     draw(&top, true);
     interrupt_asks_ = false;
     if (!raw_) {

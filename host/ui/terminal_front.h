@@ -3,8 +3,11 @@
 // the top window's Cancel; message boxes are printed on the error output, and a question is
 // asked when both the input and the error output are terminals. Without them the policy the
 // command line gives answers (No unless it says yes), except the question a Ctrl-C raised:
-// the Ctrl-C itself answers Yes, so that an export can always be stopped. A question the
-// command line answered Yes is not printed: the user already said so.
+// the Ctrl-C itself answers Yes, so that an export can always be stopped. Once the top window
+// offers no Cancel (the export is saving), a second Ctrl-C ends the process at once (exit 3);
+// SIGTERM and SIGHUP end it with 128 + the signal. Either way the staged files of the save are
+// removed first, so the file they were to replace stays as it was. A question the command line
+// answered Yes is not printed: the user already said so.
 #pragma once
 
 #include "host/ui/front.h"
@@ -68,6 +71,8 @@ private:
     bool handler_ = false;
     termios saved_{};
     struct sigaction old_interrupt_ {};
+    struct sigaction old_terminate_ {};
+    struct sigaction old_hangup_ {};
     bool drawn_ = false;
     std::chrono::steady_clock::time_point last_draw_{};
 };

@@ -215,12 +215,25 @@ uint32_t AddWorkSheet(uint32_t workbook, const char* name) noexcept try {
     return 0;
 }
 
+namespace {
+std::string save_fault; // why the last SaveWorkBook failed
+} // namespace
+
 int16_t SaveWorkBook(uint32_t workbook, const char* file) noexcept try {
+    save_fault.clear();
     BookEntry* be = find_book(workbook);
-    if (!be || !file || !*file) return 0;
-    return save_workbook(*be->book, file) ? 1 : 0;
+    if (!be || !file || !*file) {
+        save_fault = be ? "no file name" : "no workbook";
+        return 0;
+    }
+    return save_workbook(*be->book, file, save_fault) ? 1 : 0;
 } catch (...) {
+    save_fault = "out of memory";
     return 0;
+}
+
+const char* GetSaveFault(void) noexcept {
+    return save_fault.c_str();
 }
 
 int16_t DestroyWorkBook(uint32_t workbook) noexcept try {

@@ -1,6 +1,8 @@
 #include "host/workbook/cfb.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -63,7 +65,8 @@ struct FileCloser {
 } // namespace
 
 bool write_compound_file(const std::string& path, std::string_view name, const uint8_t* data,
-                         size_t size) {
+                         size_t size, std::string& why) {
+    why = "the stream is larger than a compound file holds";
     if (name.size() > 31) return false;
     const uint64_t stream_size = size < mini_stream_cutoff ? mini_stream_cutoff : size;
     if (stream_size > 0x7FFFFFFFu) return false; // readers take the size as signed 32-bit
@@ -146,8 +149,13 @@ bool write_compound_file(const std::string& path, std::string_view name, const u
         t.u32(s + 1 < difat_count ? difat_start + s + 1 : end_of_chain);
     }
 
+    auto failed = [&] {
+        why = "cannot write '" + path + "': " + std::strerror(errno != 0 ? errno : EIO);
+        return false;
+    };
+    errno = 0;
     std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
-    if (!f) return false;
+    if (!f) return failed();
     static const uint8_t zero_block[mini_stream_cutoff] = {};
     const size_t padding = static_cast<size_t>(uint64_t{stream_sectors} * sector_size - size);
     bool ok = std::fwrite(head.data(), 1, head.size(), f.get()) == head.size() &&
@@ -159,9 +167,11 @@ bool write_compound_file(const std::string& path, std::string_view name, const u
     }
     ok = ok && std::fwrite(dir.data(), 1, dir.size(), f.get()) == dir.size() &&
          std::fwrite(tables.data(), 1, tables.size(), f.get()) == tables.size();
+    if (!ok) return failed();
     FILE* raw = f.release();
-    if (std::fclose(raw) != 0) ok = false;
-    return ok;
+    if (std::fclose(raw) != 0) return failed();
+    why.clear();
+    return true;
 }
 
 } // namespace fenqar::workbook

@@ -29,6 +29,9 @@ FQ_API uint32_t AddWorkBook(void) FQ_NOEXCEPT;
 FQ_API uint32_t AddWorkSheet(uint32_t workbook, const char* name) FQ_NOEXCEPT;
 /* 1 when the whole file was written, 0 otherwise; an existing file survives a failed save. */
 FQ_API int16_t SaveWorkBook(uint32_t workbook, const char* file) FQ_NOEXCEPT;
+/* Why the last SaveWorkBook answered 0 (a full disk, a folder that cannot be written, a sheet
+ * larger than the format holds); "" after a save that succeeded. Valid until the next save. */
+FQ_API const char* GetSaveFault(void) FQ_NOEXCEPT;
 /* 1 when the workbook existed; its sheets and cells are gone afterwards. */
 FQ_API int16_t DestroyWorkBook(uint32_t workbook) FQ_NOEXCEPT;
 

@@ -194,7 +194,7 @@ void write_print_titles(Biff& b, const Workbook& book) {
     }
 }
 
-bool write_stream(const Workbook& book, Biff& b) {
+bool write_stream(const Workbook& book, Biff& b, std::string& why) {
     // A workbook needs one sheet; one made without any gets an empty first sheet.
     std::unique_ptr<Sheet> placeholder;
     std::vector<const Sheet*> sheets;
@@ -204,8 +204,13 @@ bool write_stream(const Workbook& book, Biff& b) {
         placeholder = std::make_unique<Sheet>("Sheet1");
         sheets.push_back(placeholder.get());
     }
-    for (const Sheet* s : sheets)
-        if (!within_limits(*s)) return false;
+    for (const Sheet* s : sheets) {
+        if (!within_limits(*s)) {
+            why = "the sheet '" + s->name() +
+                  "' is larger than an .xls holds (65,536 rows and 256 columns)";
+            return false;
+        }
+    }
 
     Census census = take_census(book);
     if (census.dims.empty()) census.dims.emplace_back();
@@ -271,15 +276,19 @@ bool write_stream(const Workbook& book, Biff& b) {
         SheetContext ctx{book, styles, census.sst_index, i == 0};
         write_sheet(b, *sheets[i], census.dims[i], ctx);
     }
-    return b.size() <= 0x7FFFFFFFu;
+    if (b.size() > 0x7FFFFFFFu) {
+        why = "the workbook is larger than an .xls holds (2 GB)";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
-bool write_xls(const Workbook& book, const std::string& path) {
+bool write_xls(const Workbook& book, const std::string& path, std::string& why) {
     xls::Biff b;
-    if (!write_stream(book, b)) return false;
-    return write_compound_file(path, "Workbook", b.data(), b.size());
+    if (!write_stream(book, b, why)) return false;
+    return write_compound_file(path, "Workbook", b.data(), b.size(), why);
 }
 
 } // namespace fenqar::workbook

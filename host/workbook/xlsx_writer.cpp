@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <xlsxwriter.h>
+#include <zip.h>
 
 namespace fenqar::workbook {
 
@@ -45,21 +47,36 @@ double row_points(uint32_t twips) {
     return std::min(twips / 20.0, 409.5);
 }
 
-// A text the file would read as an escaped character (_x0041_ for "A") keeps its underscore.
-std::string literal_escapes(const std::string& s) {
+// Whether the text at `i` reads as an escaped character (_x0041_ for "A").
+bool escape_at(const std::string& s, size_t i) {
     auto hex = [](char c) {
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
     };
+    return s[i] == '_' && i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
+           hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_';
+}
+
+// A text the file would read as an escaped character keeps its underscore.
+std::string literal_escapes(const std::string& s) {
     std::string out;
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '_' && i + 6 < s.size() && (s[i + 1] == 'x' || s[i + 1] == 'X') &&
-            hex(s[i + 2]) && hex(s[i + 3]) && hex(s[i + 4]) && hex(s[i + 5]) && s[i + 6] == '_') {
+        if (escape_at(s, i)) {
             out += "_x005F_";
             continue;
         }
         out += s[i];
     }
     return out;
+}
+
+// libxlsxwriter's constant-memory mode writes texts inline in their cells, where readers do not
+// agree on what an escaped character means (some unescape only shared texts): a workbook with
+// such a text keeps its texts shared.
+bool texts_inline(const Workbook& book) {
+    for (const std::string& s : book.shared_strings.texts())
+        for (size_t i = s.find('_'); i != std::string::npos; i = s.find('_', i + 1))
+            if (escape_at(s, i)) return false;
+    return true;
 }
 
 std::string clip_text(const std::string& s) {
@@ -86,7 +103,7 @@ public:
     bool write_sheet(const Sheet& s) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, s.name().c_str());
         if (!ws) return false;
-        settings(s, ws);
+        if (!settings(s, ws)) return false;
         for (const Range& m : s.merges()) {
             if (worksheet_merge_range(ws, static_cast<lxw_row_t>(m.row1),
                                       static_cast<lxw_col_t>(m.col1 - 1),
@@ -94,7 +111,17 @@ public:
                                       static_cast<lxw_col_t>(m.col2 - 1), "", nullptr))
                 return false;
         }
-        for (int32_t r = 0; r < s.row_count(); ++r) {
+        // Rows strictly in order, each with its height first: in libxlsxwriter's
+        // constant-memory mode a row is written out once the next begins, so its cell tree
+        // never holds more than one row.
+        const auto heights = s.final_row_heights();
+        const int32_t last =
+            std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
+        size_t h = 0;
+        for (int32_t r = 0; r < last; ++r) {
+            if (h < heights.size() && heights[h].first == r && !row_height(s, ws, heights[h++]))
+                return false;
+            if (r >= s.row_count()) continue;
             for (const Sheet::RowEntry& e : s.row(r)) {
                 if (!write_cell(ws, s.cell(e.index))) return false;
             }
@@ -190,37 +217,43 @@ private:
         return false;
     }
 
-    void settings(const Sheet& s, lxw_worksheet* ws) {
+    // A row at the sheet's default height stays implicit: the file leaves its height out.
+    static bool row_height(const Sheet& s, lxw_worksheet* ws,
+                           const std::pair<int32_t, uint32_t>& height) {
+        double points = row_points(height.second);
+        const double default_points =
+            s.default_row_height > 0 ? row_points(s.default_row_height) : LXW_DEF_ROW_HEIGHT;
+        if (points == default_points) return true;
+        // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
+        // which on a sheet of another default would read as that default: nudge it off 15.
+        if (points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
+        return worksheet_set_row(ws, static_cast<lxw_row_t>(height.first), points, nullptr) ==
+               LXW_NO_ERROR;
+    }
+
+    bool settings(const Sheet& s, lxw_worksheet* ws) {
         worksheet_gridlines(ws,
                             s.show_grid_lines ? LXW_SHOW_SCREEN_GRIDLINES : LXW_HIDE_ALL_GRIDLINES);
         if (!s.show_zero_values) worksheet_hide_zero(ws);
         if (s.default_row_height > 0)
             worksheet_set_default_row(ws, row_points(s.default_row_height), LXW_FALSE);
-        // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
-        // which on a sheet of another default would read as that default: nudge it off 15.
-        const bool other_default =
-            s.default_row_height > 0 && row_points(s.default_row_height) != LXW_DEF_ROW_HEIGHT;
-        for (const auto& [row, twips] : s.final_row_heights()) {
-            double points = row_points(twips);
-            if (other_default && points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
-            worksheet_set_row(ws, static_cast<lxw_row_t>(row), points, nullptr);
-        }
 
         auto widths = s.final_col_widths();
         int32_t next = 1; // first column not yet given a width
         auto fill_default = [&](int32_t upto) {
-            if (s.default_col_width > 0 && next <= upto)
-                worksheet_set_column(ws, static_cast<lxw_col_t>(next - 1),
-                                     static_cast<lxw_col_t>(upto - 1),
-                                     user_width(s.default_col_width), nullptr);
+            return s.default_col_width <= 0 || next > upto ||
+                   worksheet_set_column(ws, static_cast<lxw_col_t>(next - 1),
+                                        static_cast<lxw_col_t>(upto - 1),
+                                        user_width(s.default_col_width), nullptr) == 0;
         };
         for (const auto& [col, width] : widths) {
-            fill_default(col - 1);
-            worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
-                                 static_cast<lxw_col_t>(col - 1), user_width(width), nullptr);
+            if (!fill_default(col - 1) ||
+                worksheet_set_column(ws, static_cast<lxw_col_t>(col - 1),
+                                     static_cast<lxw_col_t>(col - 1), user_width(width), nullptr))
+                return false;
             next = col + 1;
         }
-        fill_default(Sheet::max_cols);
+        if (!fill_default(Sheet::max_cols)) return false;
 
         std::vector<lxw_row_t> breaks;
         for (int32_t r : s.final_page_breaks()) {
@@ -229,7 +262,7 @@ private:
         }
         if (!breaks.empty()) {
             breaks.push_back(0);
-            worksheet_set_h_pagebreaks(ws, breaks.data());
+            if (worksheet_set_h_pagebreaks(ws, breaks.data())) return false;
         }
 
         const PageSetup& p = s.page;
@@ -240,16 +273,19 @@ private:
         if (p.orientation == 2) worksheet_set_portrait(ws);
         if (p.margins_set)
             worksheet_set_margins(ws, p.margin_left, p.margin_right, p.margin_top, p.margin_bottom);
-        if (s.repeat_row_first >= 0)
+        if (s.repeat_row_first >= 0 &&
             worksheet_repeat_rows(ws, static_cast<lxw_row_t>(s.repeat_row_first),
-                                  static_cast<lxw_row_t>(s.repeat_row_last));
-        if (s.repeat_col_first >= 1)
+                                  static_cast<lxw_row_t>(s.repeat_row_last)))
+            return false;
+        if (s.repeat_col_first >= 1 &&
             worksheet_repeat_columns(
                 ws, static_cast<lxw_col_t>(s.repeat_col_first - 1),
-                static_cast<lxw_col_t>(std::min(s.repeat_col_last, Sheet::max_cols) - 1));
+                static_cast<lxw_col_t>(std::min(s.repeat_col_last, Sheet::max_cols) - 1)))
+            return false;
         if (s.freeze_rows > 0 || s.freeze_cols > 0)
             worksheet_freeze_panes(ws, static_cast<lxw_row_t>(s.freeze_rows),
                                    static_cast<lxw_col_t>(s.freeze_cols));
+        return true;
     }
 
     const Workbook& book_;
@@ -296,29 +332,116 @@ PackagePatch patches_for(const Workbook& book) {
     return patch;
 }
 
+// libxlsxwriter stages each part in a temporary file whose writes it does not check: a part cut
+// short by a full disk or a file-size limit is packed as it is. Every XML part of the written
+// package must end with its root element's end tag.
+bool whole_part(zip_t* z, zip_uint64_t index) {
+    zip_file_t* f = zip_fopen_index(z, index, 0);
+    if (f == nullptr) return false;
+    std::string head, tail;
+    char buf[65536];
+    zip_int64_t n;
+    while ((n = zip_fread(f, buf, sizeof buf)) > 0) {
+        if (head.size() < 512)
+            head.append(buf, std::min(static_cast<size_t>(n), 512 - head.size()));
+        tail.append(buf, static_cast<size_t>(n));
+        if (tail.size() > 256) tail.erase(0, tail.size() - 256);
+    }
+    const bool read = n == 0 && zip_fclose(f) == 0; // the CRC is checked at the end
+    if (!read) return false;
+    size_t at = 0;
+    while ((at = head.find('<', at)) != std::string::npos &&
+           (head.compare(at, 2, "<?") == 0 || head.compare(at, 2, "<!") == 0))
+        ++at;
+    if (at == std::string::npos) return false;
+    const size_t end = head.find_first_of(" />\r\n\t", at + 1);
+    if (end == std::string::npos) return false;
+    while (!tail.empty() && (tail.back() == '\n' || tail.back() == '\r' || tail.back() == ' '))
+        tail.pop_back();
+    const std::string close = "</" + head.substr(at + 1, end - at - 1) + ">";
+    if (tail.size() >= close.size() &&
+        tail.compare(tail.size() - close.size(), close.size(), close) == 0)
+        return true;
+    // A root without content closes itself.
+    return tail.size() >= 2 && tail.compare(tail.size() - 2, 2, "/>") == 0 &&
+           head.find('<', head.find('>', at)) == std::string::npos;
+}
+
+bool whole_package(const std::string& path, std::string& why) {
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_RDONLY, &err);
+    if (z == nullptr) {
+        why = "the written workbook '" + path + "' cannot be read back";
+        return false;
+    }
+    const zip_int64_t count = zip_get_num_entries(z, 0);
+    bool ok = count > 0;
+    for (zip_int64_t i = 0; ok && i < count; ++i) {
+        const char* name = zip_get_name(z, static_cast<zip_uint64_t>(i), 0);
+        const std::string_view part = name != nullptr ? name : "";
+        const bool xml = part.ends_with(".xml") || part.ends_with(".rels");
+        if (name == nullptr || (xml && !whole_part(z, static_cast<zip_uint64_t>(i)))) {
+            why = "the workbook's part " + std::string(part) +
+                  " was not written whole (a full disk or a file-size limit)";
+            ok = false;
+        }
+    }
+    zip_discard(z);
+    return ok;
+}
+
+std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 } // namespace
 
-bool write_xlsx(const Workbook& book, const std::string& path) {
+bool write_xlsx(const Workbook& book, const std::string& path, std::string& why) {
     // Cells past the format's last row or column would be lost: such a sheet is not saved, as
     // an .xls too large for its format is not.
     for (const auto& s : book.sheets())
-        if (s->beyond_limits()) return false;
-    lxw_workbook* wb = workbook_new(path.c_str());
-    if (!wb) return false;
+        if (s->beyond_limits()) {
+            why = "a sheet holds cells beyond the format's 1,048,576 rows or 16,384 columns";
+            return false;
+        }
+    // libxlsxwriter's temporary files go beside the workbook, on the disk that must hold it.
+    std::string folder = folder_of(path);
+    lxw_workbook_options options{};
+    options.tmpdir = folder.data();
+    options.constant_memory = texts_inline(book) ? LXW_TRUE : LXW_FALSE;
+    lxw_workbook* wb = workbook_new_opt(path.c_str(), &options);
+    if (!wb) {
+        why = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
     Writer writer(book, wb);
     bool ok = true;
     for (const auto& s : book.sheets()) {
         if (!writer.write_sheet(*s)) {
+            why = "the sheet '" + s->name() + "' cannot be written";
             ok = false;
             break;
         }
     }
     if (book.sheets().empty()) ok = workbook_add_worksheet(wb, nullptr) != nullptr;
     // workbook_close frees the workbook whatever happens; only then is the file complete.
-    if (workbook_close(wb) != LXW_NO_ERROR) ok = false;
+    errno = 0;
+    if (const lxw_error rc = workbook_close(wb); rc != LXW_NO_ERROR) {
+        const int error = errno;
+        why = "cannot write '" + path +
+              "': " + (error != 0 ? std::strerror(error) : lxw_strerror(rc));
+        return false;
+    }
     if (!ok) return false;
+    if (!whole_package(path, why)) return false;
     PackagePatch patch = patches_for(book);
-    return patch.empty() || apply_patch(path, patch);
+    if (!patch.empty() && !apply_patch(path, patch)) {
+        why = "cannot write '" + path + "': " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 } // namespace fenqar::workbook

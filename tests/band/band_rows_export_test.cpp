@@ -45,11 +45,15 @@ TEST(BandRowsExport, EmployeeListHeightsAndTheHeadingRule) {
         const json sheet = written(m, file);
         // The heading row 16.5 points, every detail row 15.75 (20 and 19 pixels, 2 more each);
         // the summary row too, at 84 units.
-        const json& h = sheet["row_heights"];
-        EXPECT_EQ(h["1"], 16.5) << file;
-        EXPECT_EQ(h["2"], 15.75) << file;
-        EXPECT_EQ(h["3"], 15.75) << file;
-        EXPECT_EQ(h["4"], 17.25) << file;
+        // A row at the sheet's default height may leave its height to that default.
+        auto height = [&sheet](const char* row) {
+            return sheet["row_heights"].contains(row) ? sheet["row_heights"][row]
+                                                      : sheet["default_row_height"];
+        };
+        EXPECT_EQ(height("1"), 16.5) << file;
+        EXPECT_EQ(height("2"), 15.75) << file;
+        EXPECT_EQ(height("3"), 15.75) << file;
+        EXPECT_EQ(height("4"), 17.25) << file;
         // The rule under the headings is the bottom border of every heading cell.
         const int columns = m.adapter.of_getlayout()->of_columncount();
         ASSERT_GE(columns, 8);

@@ -70,11 +70,4 @@ inline std::string check(const std::vector<std::string>& args) {
                             : r.out + r.err + "(exit " + std::to_string(r.exit_code) + ")";
 }
 
-inline std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 } // namespace fenqar::test

@@ -2,6 +2,7 @@
 // three report units, through the command a user runs.
 #include "tests/e2e/e2e_fixture.h"
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,49 @@ namespace {
 
 using namespace fenqar::test;
 namespace fs = std::filesystem;
+
+// A database of `rows` employees in one department, for exports that take a while.
+void make_employees(const fs::path& file, int rows) {
+    RunResult made = run(
+        {"/usr/bin/python3", "-c",
+         "import sqlite3, sys\n"
+         "db = sqlite3.connect(sys.argv[1])\n"
+         "db.execute('CREATE TABLE employee (emp_id INTEGER PRIMARY KEY, emp_fname TEXT, "
+         "emp_lname TEXT, dept_id INTEGER, title TEXT, status TEXT, salary REAL, hire_date TEXT, "
+         "birth_date TEXT, start_time TEXT)')\n"
+         "db.execute('CREATE TABLE department (dept_id INTEGER PRIMARY KEY, dept_name TEXT, "
+         "region_id TEXT, manager_id INTEGER)')\n"
+         "db.execute(\"INSERT INTO department VALUES (100, 'Sales', 'N', NULL)\")\n"
+         "db.executemany('INSERT INTO employee VALUES (?,?,?,100,?,?,?,?,?,?)', ((i, 'First', "
+         "'Last %06d' % i, 'Clerk', 'A', 1000.0 + i, '2020-01-01', '1990-01-01', '08:00:00') "
+         "for i in range(1, int(sys.argv[2]) + 1)))\n"
+         "db.commit()\n",
+         file.string(), std::to_string(rows)});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+}
+
+// Starts `fenqar export` on the large list into `target` and waits until its save has begun
+// (its staged file stands beside the target); the process id, or 0 when it ended before.
+pid_t start_saving(const fs::path& db, const fs::path& target) {
+    const std::string command = fenqar_command();
+    const std::string db_arg = "--db=" + db.string();
+    const std::string definition = (examples() / "d_employee_list.srd").string();
+    const std::string out_arg = "--output=" + target.string();
+    std::vector<const char*> argv = {command.c_str(), "export",           "--no-progress", "--yes",
+                                     db_arg.c_str(),  definition.c_str(), out_arg.c_str(), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, command.c_str(), nullptr, nullptr, const_cast<char* const*>(argv.data()),
+                    environ) != 0)
+        return 0;
+    const std::string staged = "." + target.filename().string() + ".fenqar-";
+    int status = 0;
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        for (const std::string& name : listing(target.parent_path()))
+            if (name.starts_with(staged)) return pid;
+        usleep(500);
+    }
+    return 0;
+}
 
 // One layout given in pixels, thousandths of an inch and thousandths of a centimetre gives one
 // sheet: the same column widths, row heights and margins.
@@ -121,22 +165,7 @@ TEST_F(E2e, ErrorRoadsLeaveTheTargetAsItWas) {
 TEST_F(E2e, CancelInTheMiddleOfALargeReport) {
     TempDir scratch;
     const fs::path big_db = scratch / "big.db";
-    RunResult made = run(
-        {"/usr/bin/python3", "-c",
-         "import sqlite3, sys\n"
-         "db = sqlite3.connect(sys.argv[1])\n"
-         "db.execute('CREATE TABLE employee (emp_id INTEGER PRIMARY KEY, emp_fname TEXT, "
-         "emp_lname TEXT, dept_id INTEGER, title TEXT, status TEXT, salary REAL, hire_date TEXT, "
-         "birth_date TEXT, start_time TEXT)')\n"
-         "db.execute('CREATE TABLE department (dept_id INTEGER PRIMARY KEY, dept_name TEXT, "
-         "region_id TEXT, manager_id INTEGER)')\n"
-         "db.execute(\"INSERT INTO department VALUES (100, 'Sales', 'N', NULL)\")\n"
-         "db.executemany('INSERT INTO employee VALUES (?,?,?,100,?,?,?,?,?,?)', ((i, 'First', "
-         "'Last %06d' % i, 'Clerk', 'A', 1000.0 + i, '2020-01-01', '1990-01-01', '08:00:00') "
-         "for i in range(1, 50001)))\n"
-         "db.commit()\n",
-         big_db.string()});
-    ASSERT_EQ(made.exit_code, 0) << made.err;
+    ASSERT_NO_FATAL_FAILURE(make_employees(big_db, 50000));
     const fs::path existing = scratch / "big.xlsx";
     const std::string before = "an earlier workbook";
     std::ofstream(existing, std::ios::binary) << before;
@@ -166,6 +195,149 @@ TEST_F(E2e, CancelInTheMiddleOfALargeReport) {
     ASSERT_TRUE(WIFEXITED(status)) << status;
     EXPECT_EQ(WEXITSTATUS(status), 3);
     EXPECT_EQ(contents(existing), before);
+}
+
+// A signal while the workbook is saved: SIGTERM ends the command with 143 and takes the staged
+// file with it; after a SIGKILL the staged file stays until the next export to the same file.
+// Two Ctrl-Cs end it with 3, as a cancel. The old file stays as it was every time.
+TEST_F(E2e, SignalsDuringTheSaveKeepTheOldFile) {
+    TempDir scratch;
+    const fs::path big_db = scratch / "big.db";
+    ASSERT_NO_FATAL_FAILURE(make_employees(big_db, 8000));
+    fs::create_directory(scratch / "out");
+    const fs::path target = scratch / "out" / "big.xlsx";
+    const std::string before = "an earlier workbook";
+    struct Case {
+        int signal;
+        int times;
+        int exit_code; // -1: killed
+    } cases[] = {{SIGTERM, 1, 128 + SIGTERM}, {SIGINT, 2, 3}, {SIGKILL, 1, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << before;
+        const pid_t pid = start_saving(big_db, target);
+        ASSERT_NE(pid, 0) << "the export ended before its save could be stopped";
+        for (int i = 0; i < c.times; ++i) {
+            if (i > 0) usleep(20000); // two signals, not one pending signal
+            kill(pid, c.signal);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        if (c.exit_code < 0) {
+            EXPECT_TRUE(WIFSIGNALED(status));
+            EXPECT_EQ(listing(scratch / "out").size(), 2u) << "the killed save's staged file";
+        } else {
+            ASSERT_TRUE(WIFEXITED(status)) << status;
+            EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+            EXPECT_EQ(listing(scratch / "out"), (std::vector<std::string>{"big.xlsx"}));
+        }
+        EXPECT_EQ(contents(target), before);
+    }
+    // The next export to the same file clears what the killed one left.
+    RunResult r = export_with({"--yes", "--db", db(), (examples() / "d_employee_list.srd").string(),
+                               "-o", target.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(listing(scratch / "out"), (std::vector<std::string>{"big.xlsx"}));
+}
+
+// Where the file cannot be written, the message box names the file and one line says why.
+TEST_F(E2e, AFileThatCannotBeWrittenSaysWhy) {
+    TempDir scratch;
+    fs::create_directory(scratch / "folder.xlsx");
+    const std::string list = (examples() / "d_employee_list.srd").string();
+    struct Case {
+        const char* what;
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        {"a folder", {list, "-o", (scratch / "folder.xlsx").string()}, "Is a directory"},
+        {"a missing folder",
+         {list, "-o", (scratch / "no" / "x.xlsx").string()},
+         "No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunResult r = export_with(c.args);
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("Could not create file"), std::string::npos) << r.err;
+        const size_t line = r.err.find("\nfenqar: ");
+        ASSERT_NE(line, std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.says, line), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(listing(scratch.path()), (std::vector<std::string>{"folder.xlsx"}));
+}
+
+// -o naming a symbolic link writes through it: the file it leads to is replaced (asked for as
+// any existing file), the link stays.
+TEST_F(E2e, ALinkIsWrittenThrough) {
+    TempDir scratch;
+    const fs::path real = scratch / "real.xlsx";
+    const fs::path link = scratch / "link.xlsx";
+    std::ofstream(real) << "an earlier workbook";
+    fs::create_symlink("real.xlsx", link);
+    const std::string list = (examples() / "d_employee_list.srd").string();
+    RunResult no = export_with({"--db", db(), list, "-o", link.string()});
+    EXPECT_EQ(no.exit_code, 1) << "an existing file behind the link is asked for";
+    EXPECT_EQ(contents(real), "an earlier workbook");
+    RunResult yes = export_with({"--yes", "--db", db(), list, "-o", link.string()});
+    ASSERT_EQ(yes.exit_code, 0) << yes.err;
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(read_workbook(real)["sheets"].size(), 1u);
+    EXPECT_EQ(listing(scratch.path()), (std::vector<std::string>{"link.xlsx", "real.xlsx"}));
+}
+
+// A file-size limit (SIGXFSZ ignored, so that writes fail) that the workbook alone stays under
+// but the workbook with its picture does not: the picture step fails, and so does the export;
+// the old file stays and nothing is left beside it. Under a limit the first save reaches, the
+// save fails the same way.
+TEST_F(E2e, AFailingPictureStepFailsTheExport) {
+    TempDir scratch;
+    const fs::path picture = scratch / "big.png";
+    RunResult made = run({"/usr/bin/python3", "-c",
+                          "import os, struct, sys, zlib\n"
+                          "w = h = 400\n"
+                          "raw = b''.join(b'\\0' + os.urandom(w * 3) for _ in range(h))\n"
+                          "def chunk(t, d):\n"
+                          "    c = t + d\n"
+                          "    return struct.pack('>I', len(d)) + c + "
+                          "struct.pack('>I', zlib.crc32(c) & 0xffffffff)\n"
+                          "open(sys.argv[1], 'wb').write(b'\\x89PNG\\r\\n\\x1a\\n' + "
+                          "chunk(b'IHDR', struct.pack('>IIBBBBB', w, h, 8, 2, 0, 0, 0)) + "
+                          "chunk(b'IDAT', zlib.compress(raw, 0)) + chunk(b'IEND', b''))\n",
+                          picture.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const fs::path definition = scratch / "d_card.srd";
+    {
+        std::string text = contents(examples() / "d_employee_card.srd");
+        const std::string logo = "../../../examples/fenqar_logo.png";
+        text.replace(text.find(logo), logo.size(), picture.string());
+        for (size_t at; (at = text.find("../../../examples/")) != std::string::npos;)
+            text.replace(at, 18, examples().string() + "/");
+        std::ofstream(definition) << text;
+    }
+    fs::create_directory(scratch / "out");
+    const fs::path target = scratch / "out" / "card.xlsx";
+    for (const char* limit : {"262144", "4096"}) {
+        SCOPED_TRACE(limit);
+        std::ofstream(target, std::ios::trunc) << "an earlier workbook";
+        RunResult r = run({"/usr/bin/python3", "-c",
+                           "import os, resource, signal, sys\n"
+                           "signal.signal(signal.SIGXFSZ, signal.SIG_IGN)\n"
+                           "n = int(sys.argv[1])\n"
+                           "resource.setrlimit(resource.RLIMIT_FSIZE, (n, n))\n"
+                           "os.execv(sys.argv[2], sys.argv[2:])\n",
+                           limit, fenqar_command(), "export", "--no-progress", "--yes", "--db",
+                           db(), definition.string(), "-o", target.string()});
+        EXPECT_EQ(r.exit_code, 1) << r.err;
+        EXPECT_NE(r.err.find("\nfenqar: "), std::string::npos) << r.err;
+        EXPECT_EQ(contents(target), "an earlier workbook");
+        EXPECT_EQ(listing(scratch / "out"), (std::vector<std::string>{"card.xlsx"}));
+    }
+    // Without the limit the picture is in the one file that replaces the old one.
+    RunResult r = export_with({"--yes", "--db", db(), definition.string(), "-o", target.string()});
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_FALSE(read_workbook(target)["sheets"][0]["pictures"].empty());
+    EXPECT_EQ(listing(scratch / "out"), (std::vector<std::string>{"card.xlsx"}));
 }
 
 } // namespace

@@ -45,6 +45,7 @@ protected:
     host::DataStore a, b;
     n_fenqar_layout unqueued, layout;
     n_fenqar_progress progress;
+    std::string why;
 };
 
 TEST_F(Excel, PassActivatesEachSheetAndSavesAgain) {
@@ -52,7 +53,7 @@ TEST_F(Excel, PassActivatesEachSheetAndSavesAgain) {
     const auto first_save = fs::last_write_time(file);
     std::unique_ptr<OLEObject> excel = of_connectexcel();
     ASSERT_NE(excel, nullptr);
-    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&unqueued, &layout}, progress));
+    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&unqueued, &layout}, progress, why));
     EXPECT_EQ(excel->get("activeworkbook").get("fullname").text(), file.string());
     EXPECT_EQ(excel->get("activesheet").get("name").text(), "Two");
     EXPECT_GE(fs::last_write_time(file), first_save);
@@ -73,7 +74,7 @@ TEST_F(Excel, YesShowsTheWorkbook) {
     const fs::path file = written();
     std::unique_ptr<OLEObject> excel = of_connectexcel();
     ASSERT_NE(excel, nullptr);
-    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&layout}, progress));
+    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&layout}, progress, why));
     OLEObject watcher; // holds the application, to see what the offer left
     ASSERT_EQ(watcher.SetAutomationPointer(excel->get("application")), 0);
     main.of_setopenexcelfile(true);
@@ -90,7 +91,7 @@ TEST_F(Excel, OptionOffQuitsWithoutAsking) {
     const fs::path file = written();
     std::unique_ptr<OLEObject> excel = of_connectexcel();
     ASSERT_NE(excel, nullptr);
-    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&layout}, progress));
+    ASSERT_TRUE(of_picturepass(*excel, file.string(), {&layout}, progress, why));
     main.of_offer_pictures(*excel);
     EXPECT_TRUE(script->boxes().empty());
     EXPECT_FALSE(excel->connected());
@@ -104,7 +105,7 @@ TEST_F(Excel, AFailingCallEndsThePass) {
     const std::string before = test::python(
         "import sys,hashlib;print(hashlib.sha1(open(sys.argv[1],'rb').read()).hexdigest())",
         {file.string()});
-    EXPECT_FALSE(of_picturepass(*excel, file.string(), {&layout}, progress));
+    EXPECT_FALSE(of_picturepass(*excel, file.string(), {&layout}, progress, why));
     EXPECT_FALSE(excel->connected());
     EXPECT_EQ(test::python("import sys,hashlib;"
                            "print(hashlib.sha1(open(sys.argv[1],'rb').read()).hexdigest())",

@@ -18,6 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using host::PowerObject;
+using test::contents;
+using test::listing;
 
 std::string report_syntax(const std::string& processing = "0") {
     return "release 9;\n"
@@ -38,22 +40,6 @@ std::unique_ptr<host::DataStore> make_report(const std::string& processing = "0"
     std::string error;
     EXPECT_EQ(r->create(report_syntax(processing), &error), 1) << error;
     return r;
-}
-
-std::string contents(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-// The files of a folder, to show that nothing stray was left there.
-std::vector<std::string> listing(const fs::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 // Records each sheet and writes the report's position into A1 through the run's bindings.
@@ -356,6 +342,7 @@ TEST_F(Export, FailedSaveIsAFailure) {
     std::ofstream(file) << "old bytes";
     script->answer(1);
     EXPECT_EQ(main.of_mirvolt(a.get(), file.string()), -1);
+    EXPECT_NE(main.of_getfault().find("65,536 rows"), std::string::npos) << main.of_getfault();
     ASSERT_EQ(script->boxes().size(), 2u);
     EXPECT_EQ(script->boxes()[1].icon, host::ui::Icon::StopSign);
     EXPECT_EQ(script->boxes()[1].title, "warning");

@@ -59,6 +59,12 @@ RunResult run(const std::vector<std::string>& argv, const std::string& input = {
 // tests/support/read_workbook.py. Fails the running test when the reader fails.
 nlohmann::json read_workbook(const std::filesystem::path& file);
 
+// A file's bytes ("" when it cannot be read).
+std::string contents(const std::filesystem::path& file);
+
+// The names in a folder, sorted; to show that nothing stray was left there.
+std::vector<std::string> listing(const std::filesystem::path& folder);
+
 // Runs a Python snippet with /usr/bin/python3; answers its standard output.
 std::string python(const std::string& code, const std::vector<std::string>& args = {});
 

@@ -1,14 +1,19 @@
 // The terminal front: printed message boxes, the answer policy without a terminal, the status
 // line, and Esc and Ctrl-C reaching the window's Cancel (on a pseudo-terminal).
+#include "host/base/file.h"
 #include "host/ui/runtime.h"
 #include "host/ui/terminal_front.h"
+#include "tests/support/support.h"
 
 #include <csignal>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
 #include <string>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -264,4 +269,53 @@ TEST(UiTerminal, NoStatusLineWhenSwitchedOff) {
     EXPECT_EQ(drain(master).find("Work in processing"), std::string::npos);
     close(master);
     close(slave);
+}
+
+// While the work offers no Cancel (an export saving), the first Ctrl-C is ignored and the second
+// ends the process at once with 3; SIGTERM and SIGHUP end it with 128 + the signal. The staged
+// files go first, so the file they were to replace stays as it was.
+TEST(UiTerminal, SignalsWhileSavingLeaveTheOldFile) {
+    namespace fs = std::filesystem;
+    fenqar::test::TempDir dir;
+    const fs::path target = dir / "book.xlsx";
+    struct Case {
+        int signal;
+        int times;
+        int exit_code;
+    } cases[] = {{SIGINT, 2, 3}, {SIGTERM, 1, 128 + SIGTERM}, {SIGHUP, 1, 128 + SIGHUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        std::ofstream(target) << "old";
+        Pipe in, out;
+        const pid_t pid = fork();
+        if (pid == 0) {
+            Status window;
+            run_in_window(std::make_unique<ui::TerminalFront>(
+                              ui::TerminalOptions{false, in.fds[0], out.fds[1]}),
+                          window, [&] {
+                              window.cb_cancel.Enabled = false;
+                              ui::Yield(); // the front sees that nothing can be cancelled now
+                              fenqar::host::base::StagedFile staged;
+                              std::string why;
+                              if (!staged.create(target.string(), why)) _exit(10);
+                              std::ofstream(staged.path()) << "half a workbook";
+                              for (int i = 0; i < c.times; ++i)
+                                  std::raise(c.signal);
+                              _exit(11); // the signals must have ended the process
+                          });
+            _exit(12);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(WEXITSTATUS(status), c.exit_code);
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir.path()))
+            names.push_back(e.path().filename().string());
+        EXPECT_EQ(names, (std::vector<std::string>{"book.xlsx"}));
+        std::ifstream old(target);
+        std::string text;
+        std::getline(old, text);
+        EXPECT_EQ(text, "old");
+    }
 }

@@ -457,6 +457,138 @@ TEST(Workbook, ManyCellsSpanHandleBlocks) {
     EXPECT_EQ(cells["J7000"]["value"], 42.0);
 }
 
+// A workbook whose sheet XML is large while its package is small (numbers compress well).
+uint32_t numbers_workbook(bool xlsx, int32_t rows) {
+    uint32_t wb = xlsx ? AddWorkBookOOXML() : AddWorkBook();
+    uint32_t s = AddWorkSheet(wb, "Numbers");
+    for (int32_t r = 0; r < rows; ++r)
+        for (int16_t c = 1; c <= 8; ++c)
+            SetValueDouble(GetCell(s, r, c), r * 10 + c);
+    return wb;
+}
+
+// The number of cells of the first sheet of a whole package (the zip and its checksums read).
+std::string cells_in_package(const fs::path& file) {
+    return python("import sys, zipfile\n"
+                  "z = zipfile.ZipFile(sys.argv[1])\n"
+                  "assert z.testzip() is None\n"
+                  "print(z.read('xl/worksheets/sheet1.xml').count(b'<c '))\n",
+                  {file.string()});
+}
+
+// A file-size limit, with SIGXFSZ ignored so that writes fail instead: whichever file reaches
+// it first (the package, or a part libxlsxwriter stages on its way into it), the save answers 0
+// with a reason, the old file stays and nothing is left beside it.
+TEST(WorkbookSave, AFileSizeLimitFailsTheSave) {
+    struct Case {
+        const char* what;
+        bool xlsx;
+        rlim_t limit;
+    } cases[] = {
+        {"the package and the parts over the limit", true, 16 * 1024},
+        {"only the staged sheet part over the limit", true, 1024 * 1024},
+        {"an .xls over the limit", false, 256 * 1024},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        const fs::path target = dir / "report.xlsx";
+        std::ofstream(target) << "the old file";
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            uint32_t wb = numbers_workbook(c.xlsx, 10000);
+            rlimit lim{c.limit, c.limit};
+            setrlimit(RLIMIT_FSIZE, &lim);
+            int16_t rc = SaveWorkBook(wb, target.c_str());
+            const std::string why = GetSaveFault();
+            (void)!write(fds[1], why.data(), why.size());
+            _exit(rc == 0 ? 0 : 1);
+        }
+        close(fds[1]);
+        std::string why;
+        char buf[512];
+        for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+            why.append(buf, static_cast<size_t>(n));
+        close(fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the failed save must answer 0";
+        EXPECT_FALSE(why.empty());
+        EXPECT_EQ(slurp(target), "the old file");
+        EXPECT_EQ(listing(dir.path()), (std::vector<std::string>{"report.xlsx"}));
+    }
+    // Without the limit the same workbook saves whole.
+    TempDir dir;
+    const fs::path target = dir / "report.xlsx";
+    uint32_t wb = numbers_workbook(true, 10000);
+    EXPECT_EQ(SaveWorkBook(wb, target.c_str()), 1);
+    EXPECT_STREQ(GetSaveFault(), "");
+    DestroyWorkBook(wb);
+    EXPECT_GT(fs::file_size(target), 16u * 1024) << "the package alone is over the first limit";
+    EXPECT_LT(fs::file_size(target), 1024u * 1024) << "the package alone is under the second";
+    EXPECT_EQ(cells_in_package(target), "80000\n");
+}
+
+// A small file system of its own, where the test may mount one (the superuser on Linux).
+class SmallDisk {
+public:
+    explicit SmallDisk(const fs::path& at, const char* size) : at_(at) {
+        fs::create_directories(at_);
+        const std::string option = std::string("size=") + size;
+        RunResult r = run({"mount", "-t", "tmpfs", "-o", option, "tmpfs", at_.string()});
+        mounted_ = r.exit_code == 0;
+    }
+    ~SmallDisk() {
+        if (mounted_) run({"umount", at_.string()});
+    }
+    bool mounted() const { return mounted_; }
+    // Fills what is left of it.
+    void fill() {
+        std::ofstream out(at_ / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (out.write(block.data(), block.size()))
+            ;
+    }
+
+private:
+    fs::path at_;
+    bool mounted_ = false;
+};
+
+TEST(WorkbookSave, AFullTemporaryFolderOrAFullDisk) {
+    TempDir dir;
+    SmallDisk tmp(dir / "tmp", "256k");
+    if (geteuid() != 0 || !tmp.mounted()) GTEST_SKIP() << "no file system of its own to fill";
+    tmp.fill();
+    // The system's temporary folder is full: the save stages beside its target instead.
+    {
+        ScopedEnv env("TMPDIR", (dir / "tmp").c_str());
+        uint32_t wb = numbers_workbook(true, 10000);
+        const fs::path target = dir / "report.xlsx";
+        EXPECT_EQ(SaveWorkBook(wb, target.c_str()), 1) << GetSaveFault();
+        DestroyWorkBook(wb);
+        EXPECT_EQ(cells_in_package(target), "80000\n");
+    }
+    // The target's own disk fills: the old file stays, nothing beside it.
+    SmallDisk disk(dir / "disk", "256k");
+    ASSERT_TRUE(disk.mounted());
+    const fs::path target = dir / "disk" / "report.xlsx";
+    std::ofstream(target) << "the old file";
+    for (bool xlsx : {true, false}) {
+        uint32_t wb = numbers_workbook(xlsx, 10000);
+        EXPECT_EQ(SaveWorkBook(wb, target.c_str()), 0);
+        EXPECT_STRNE(GetSaveFault(), "");
+        DestroyWorkBook(wb);
+        EXPECT_EQ(slurp(target), "the old file");
+        EXPECT_EQ(listing(dir / "disk"), (std::vector<std::string>{"report.xlsx"}));
+    }
+}
+
 TEST(WorkbookSave, ReplacesAnExistingFileOnlyWhenComplete) {
     TempDir dir;
     fs::path target = dir / "report.xlsx";
