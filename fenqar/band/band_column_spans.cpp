@@ -29,6 +29,55 @@ void keep_first_column(n_fenqar_object& o) {
     if (o.endcol < o.startcol) o.endcol = o.startcol;
 }
 
+bool starts_inside(const n_fenqar_object& o, const n_fenqar_object& n) {
+    return o.startrow >= n.startrow && o.startrow <= n.endrow && o.startcol >= n.startcol &&
+           o.startcol <= n.endcol;
+}
+
+// What an object that holds a value needs: its first cell to itself, outside every merge of
+// another object. Placeholders merge without a value of their own and give way too.
+void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& objects) {
+    auto placed = [](const n_fenqar_object& o) {
+        return o.visible && o.objtype != "report" && !o.ispicture && !o.isgraph &&
+               o.startrow >= 1 && o.startcol >= 1 && !(o.nocontaint && o.borderstyle == "0");
+    };
+    auto holds_value = [](const n_fenqar_object& o) {
+        return o.objtype != "tempobj" && !o.nocontaint;
+    };
+    // Each settling gives way once per pair; a few rounds settle chains of neighbours.
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        for (const auto& item : objects) {
+            n_fenqar_object& v = *item;
+            if (!placed(v) || !holds_value(v)) continue;
+            for (const auto& other : objects) {
+                n_fenqar_object& m = *other;
+                if (&m == &v || !placed(m) || !starts_inside(v, m)) continue;
+                if (m.startcol < v.startcol) {
+                    m.endcol = v.startcol - 1;
+                } else if (m.startrow < v.startrow) {
+                    m.endrow = v.startrow - 1;
+                } else if (!holds_value(m)) {
+                    continue; // a placeholder's merge starts at the value: it shows
+                } else {
+                    // One start cell for two values: the one further right moves on a column
+                    // when it has one to spare, else the other does.
+                    n_fenqar_object& right = m.x1 > v.x1 ? m : v;
+                    n_fenqar_object& left = m.x1 > v.x1 ? v : m;
+                    if (right.endcol > right.startcol)
+                        ++right.startcol;
+                    else if (left.endcol > left.startcol)
+                        ++left.startcol;
+                    else
+                        continue;
+                }
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+}
+
 } // namespace
 
 void n_fenqar_band::of_spancolumns() {
@@ -119,6 +168,7 @@ void n_fenqar_band::of_spancolumns() {
             mark(o, nb);
         }
     }
+    keep_values_apart(inv_objects);
 }
 
 } // namespace fenqar

@@ -31,8 +31,8 @@ bool can_anchor(const n_fenqar_object& u) {
 
 // --- registration passes --------------------------------------------------------------------
 
-void n_fenqar_band::of_registcolumninfo_1() {
-    if (is_name != "detail") return;
+void n_fenqar_band::of_registcolumninfo_1(bool ab_anyband) {
+    if (is_name != "detail" && !ab_anyband) return;
     n_fenqar_layout& layout = *inv_layout;
     const bool child = inv_requestor->of_ischild();
     auto primary = [&](long x) {
@@ -154,6 +154,36 @@ void n_fenqar_band::of_registcolumninfo_3() {
             const long next = layout.of_get_next_x1(o.x2 - 30);
             if ((next <= o.x1 && o.x2 - next > 100) || next - o.x2 > 100)
                 layout.of_registobject(o.x2, false);
+        }
+    }
+}
+
+void n_fenqar_band::of_separatecolumns() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
+    n_fenqar_layout& layout = *inv_layout;
+    std::vector<const n_fenqar_object*> writers;
+    std::vector<long> lefts;
+    for (const auto& item : inv_objects) {
+        const n_fenqar_object& o = *item;
+        if (!o.visible || o.objtype == "report" || o.objtype == "tempobj" || o.ispicture ||
+            o.isgraph || (o.nocontaint && o.borderstyle == "0"))
+            continue;
+        writers.push_back(&o);
+        const bool framed = o.inv_leftline != nullptr && o.inv_rightline != nullptr &&
+                            o.inv_topline != nullptr && o.inv_bottomline != nullptr;
+        lefts.push_back(framed ? o.inv_leftline->x1 : o.x1);
+    }
+    if (writers.size() < 2) return;
+    const std::vector<int> columns = layout.of_trialstartcolumns(lefts);
+    // Exact boundaries never merge with near ones, and an exact edge finds its own column.
+    for (size_t i = 0; i < writers.size(); ++i) {
+        for (size_t j = i + 1; j < writers.size(); ++j) {
+            const n_fenqar_object& a = *writers[i];
+            const n_fenqar_object& b = *writers[j];
+            if (columns[i] != columns[j] || lefts[i] == lefts[j]) continue;
+            if (!(a.y1 < b.y2 && b.y1 < a.y2)) continue;
+            layout.of_registcolumn(lefts[i]);
+            layout.of_registcolumn(lefts[j]);
         }
     }
 }

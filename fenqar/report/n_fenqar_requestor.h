@@ -157,6 +157,8 @@ public:
     // Column registration of the whole report tree (a child adapter returns at once).
     void of_registcolumninfo();
     void of_registcolumninfo_1();
+    // The bands' last registration: objects side by side never start in one column.
+    void of_separatecolumns();
     void of_registcolumninfo_2();
     void of_registcolumninfo_3();
     // Rows and columns of every object, grid boxes, picture offsets, data progress units.
