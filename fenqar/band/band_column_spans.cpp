@@ -1,6 +1,7 @@
 // n_fenqar_band: the columns of objects that claim the same sheet cells in the same rows.
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/layout/n_fenqar_layout.h"
+#include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
 
 #include <cstdlib>
@@ -36,7 +37,14 @@ bool starts_inside(const n_fenqar_object& o, const n_fenqar_object& n) {
 
 // What an object that holds a value needs: its first cell to itself, outside every merge of
 // another object. Placeholders merge without a value of their own and give way too.
-void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& objects) {
+void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& objects,
+                       const n_fenqar_layout& layout) {
+    // The column an object's own left edge starts in, before any refit to its text.
+    auto own_column = [&](const n_fenqar_object& o) {
+        const bool framed = o.inv_leftline != nullptr && o.inv_rightline != nullptr &&
+                            o.inv_topline != nullptr && o.inv_bottomline != nullptr;
+        return layout.of_getstartcolumn(framed ? o.inv_leftline->x1 : o.x1);
+    };
     auto placed = [](const n_fenqar_object& o) {
         return o.visible && o.objtype != "report" && !o.ispicture && !o.isgraph &&
                o.startrow >= 1 && o.startcol >= 1 && !(o.nocontaint && o.borderstyle == "0");
@@ -64,12 +72,16 @@ void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& obje
                     // when it has one to spare, else the other does.
                     n_fenqar_object& right = m.x1 > v.x1 ? m : v;
                     n_fenqar_object& left = m.x1 > v.x1 ? v : m;
-                    if (right.endcol > right.startcol)
+                    if (const int own = own_column(right); own > right.startcol) {
+                        right.startcol = own;
+                        keep_first_column(right);
+                    } else if (right.endcol > right.startcol) {
                         ++right.startcol;
-                    else if (left.endcol > left.startcol)
+                    } else if (left.endcol > left.startcol) {
                         ++left.startcol;
-                    else
+                    } else {
                         continue;
+                    }
                 }
                 changed = true;
             }
@@ -168,7 +180,7 @@ void n_fenqar_band::of_spancolumns() {
             mark(o, nb);
         }
     }
-    keep_values_apart(inv_objects);
+    keep_values_apart(inv_objects, layout);
 }
 
 } // namespace fenqar

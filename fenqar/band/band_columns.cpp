@@ -174,17 +174,24 @@ void n_fenqar_band::of_separatecolumns() {
         lefts.push_back(framed ? o.inv_leftline->x1 : o.x1);
     }
     if (writers.size() < 2) return;
-    const std::vector<int> columns = layout.of_trialstartcolumns(lefts);
-    // Exact boundaries never merge with near ones, and an exact edge finds its own column.
-    for (size_t i = 0; i < writers.size(); ++i) {
-        for (size_t j = i + 1; j < writers.size(); ++j) {
-            const n_fenqar_object& a = *writers[i];
-            const n_fenqar_object& b = *writers[j];
-            if (columns[i] != columns[j] || lefts[i] == lefts[j]) continue;
-            if (!(a.y1 < b.y2 && b.y1 < a.y2)) continue;
-            layout.of_registcolumn(lefts[i]);
-            layout.of_registcolumn(lefts[j]);
+    // Exact boundaries never merge with near ones, and an exact edge finds its own column; a
+    // new boundary can move a third object's column, so the test runs until none is added.
+    for (size_t round = 0; round < writers.size(); ++round) {
+        const std::vector<int> columns = layout.of_trialstartcolumns(lefts);
+        bool added = false;
+        for (size_t i = 0; i < writers.size(); ++i) {
+            for (size_t j = i + 1; j < writers.size(); ++j) {
+                const n_fenqar_object& a = *writers[i];
+                const n_fenqar_object& b = *writers[j];
+                if (columns[i] != columns[j] || lefts[i] == lefts[j]) continue;
+                if (!(a.y1 < b.y2 && b.y1 < a.y2)) continue;
+                const int before = layout.of_columncount();
+                layout.of_registcolumn(lefts[i]);
+                layout.of_registcolumn(lefts[j]);
+                added = added || layout.of_columncount() != before;
+            }
         }
+        if (!added) break;
     }
 }
 

@@ -86,6 +86,8 @@ public:
     std::optional<std::string> of_gettext(long al_row, const std::string& as_name,
                                           const std::string& as_coltype,
                                           const std::string& as_format);
+    // The text an item shows through its display format or edit mask.
+    std::string of_getitemtext(long al_row, const std::string& as_name);
     std::optional<std::string> of_getdisplayvalue(long al_row, std::optional<int> ai_colid,
                                                   const std::string& as_name,
                                                   std::optional<bool> ab_isclone,
