@@ -35,10 +35,12 @@ bool starts_inside(const n_fenqar_object& o, const n_fenqar_object& n) {
            o.startcol <= n.endcol;
 }
 
-// What an object that holds a value needs: its first cell to itself, outside every merge of
-// another object. Placeholders merge without a value of their own and give way too.
-void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& objects,
-                       const n_fenqar_layout& layout) {
+} // namespace
+
+void n_fenqar_band::of_keepvaluesapart() {
+    if (inv_layout == nullptr) return;
+    const n_fenqar_layout& layout = *inv_layout;
+    const auto& objects = inv_objects;
     // The column an object's own left edge starts in, before any refit to its text.
     auto own_column = [&](const n_fenqar_object& o) {
         const bool framed = o.inv_leftline != nullptr && o.inv_rightline != nullptr &&
@@ -89,8 +91,6 @@ void keep_values_apart(const std::vector<std::unique_ptr<n_fenqar_object>>& obje
         if (!changed) break;
     }
 }
-
-} // namespace
 
 void n_fenqar_band::of_spancolumns() {
     const n_fenqar_layout& layout = *inv_layout;
@@ -180,7 +180,7 @@ void n_fenqar_band::of_spancolumns() {
             mark(o, nb);
         }
     }
-    keep_values_apart(inv_objects, layout);
+    of_keepvaluesapart();
 }
 
 } // namespace fenqar

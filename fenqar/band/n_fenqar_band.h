@@ -93,6 +93,9 @@ public:
     // left edges as boundaries of their own.
     void of_separatecolumns();
     void of_getcolrowinfo();
+    // What an object that holds a value needs: its first cell to itself, outside every merge
+    // of another object; placeholders, which merge without a value, give way too.
+    void of_keepvaluesapart();
     void of_updatecolumninfo();
 
     // --- pictures ---------------------------------------------------------------------------

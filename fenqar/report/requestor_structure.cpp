@@ -571,6 +571,7 @@ void n_fenqar_requestor::of_getcolrowinfo() {
         !inv_layout || !inv_layout->of_isnested() || inv_layout->of_rowcount() == 1 || !ib_child;
     for (const auto& b : inv_bands) {
         b->of_setcellborder();
+        b->of_keepvaluesapart(); // after the placeholders that box grid cells
         b->of_calcpictureoffset();
         if (!counted || !inv_layout) continue;
         const std::string& name = b->of_getname();
