@@ -81,6 +81,9 @@ void n_fenqar_band::of_keepvaluesapart() {
                         ++right.startcol;
                     } else if (left.endcol > left.startcol) {
                         ++left.startcol;
+                    } else if (v.x1 == m.x1 && v.y1 == m.y1) {
+                        v.visible = false; // painted over by the other: the page shows one
+                        break;
                     } else {
                         continue;
                     }

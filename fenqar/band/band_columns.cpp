@@ -6,6 +6,8 @@
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/report/n_fenqar_requestor.h"
 
+#include <algorithm>
+
 namespace fenqar {
 
 namespace {
@@ -188,6 +190,14 @@ void n_fenqar_band::of_separatecolumns() {
                 const int before = layout.of_columncount();
                 layout.of_registcolumn(lefts[i]);
                 layout.of_registcolumn(lefts[j]);
+                // A left edge that is the grid's last boundary starts no column: the right
+                // edge of the object further right closes one.
+                if (layout.of_columncount() == before) {
+                    const bool b_right = lefts[j] > lefts[i];
+                    const long left = b_right ? lefts[j] : lefts[i];
+                    const long right = (b_right ? b : a).x2;
+                    layout.of_registcolumn(std::max(right, left + 1));
+                }
                 added = added || layout.of_columncount() != before;
             }
         }
