@@ -81,8 +81,10 @@ void n_fenqar_band::of_keepvaluesapart() {
                         ++right.startcol;
                     } else if (left.endcol > left.startcol) {
                         ++left.startcol;
-                    } else if (v.x1 == m.x1 && v.y1 == m.y1) {
-                        v.visible = false; // painted over by the other: the page shows one
+                    } else if (v.x1 < m.x2 && m.x1 < v.x2 && v.y1 < m.y2 && m.y1 < v.y2) {
+                        // Painted over one another where no column can part them: the
+                        // page shows one of them, and so does the sheet.
+                        v.visible = false;
                         break;
                     } else {
                         continue;

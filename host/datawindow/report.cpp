@@ -88,11 +88,6 @@ ReportObject::~ReportObject() = default;
 // Definition
 
 int ReportObject::create(std::string_view syntax, std::string* error) {
-    // Bytes that are no text are not echoed back as if they were a mistyped keyword.
-    if (detail::binary_text(syntax)) {
-        if (error) *error = "not a report definition (binary file)";
-        return -1;
-    }
     SyntaxError err;
     auto def = parse_definition(syntax, err);
     if (def) {
@@ -102,7 +97,10 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
         }
     }
     if (!def) {
-        if (error) *error = err.text();
+        // Bytes that are no text are not echoed back as if they were a mistyped declaration.
+        if (error)
+            *error =
+                detail::binary_text(syntax) ? "not a report definition (binary file)" : err.text();
         return -1;
     }
     crosstab_.reset();
