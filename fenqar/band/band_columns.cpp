@@ -186,7 +186,9 @@ void n_fenqar_band::of_separatecolumns() {
                 const n_fenqar_object& a = *writers[i];
                 const n_fenqar_object& b = *writers[j];
                 if (columns[i] != columns[j] || lefts[i] == lefts[j]) continue;
-                if (!(a.y1 < b.y2 && b.y1 < a.y2)) continue;
+                // An object without height still takes its line.
+                auto bottom = [](const n_fenqar_object& o) { return std::max(o.y2, o.y1 + 1); };
+                if (!(a.y1 < bottom(b) && b.y1 < bottom(a))) continue;
                 const int before = layout.of_columncount();
                 layout.of_registcolumn(lefts[i]);
                 layout.of_registcolumn(lefts[j]);
