@@ -5,6 +5,7 @@
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
+#include "host/base/utf8.h"
 #include "host/datawindow/convert.h"
 
 #include <cmath>
@@ -119,6 +120,12 @@ void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, l
             std::string value = (by_number ? rq.of_getitemstring(al_row, o.colid)
                                            : rq.of_getitemstring(al_row, o.name))
                                     .value_or(std::string());
+            // The sheet shows what the report shows: never a hidden password, and a masked
+            // text with its mask.
+            if (o.ispassword)
+                value = std::string(host::base::utf8::length(value), '*');
+            else if (o.isformattedtext && !value.empty())
+                value = rq.of_getitemtext(al_row, o.name);
             if (has_caption) {
                 if (!repeats(value)) store_text(checkbox_caption(o, value));
             } else {

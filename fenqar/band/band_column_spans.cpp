@@ -1,6 +1,7 @@
 // n_fenqar_band: the columns of objects that claim the same sheet cells in the same rows.
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/layout/n_fenqar_layout.h"
+#include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
 
 #include <cstdlib>
@@ -29,7 +30,72 @@ void keep_first_column(n_fenqar_object& o) {
     if (o.endcol < o.startcol) o.endcol = o.startcol;
 }
 
+bool starts_inside(const n_fenqar_object& o, const n_fenqar_object& n) {
+    return o.startrow >= n.startrow && o.startrow <= n.endrow && o.startcol >= n.startcol &&
+           o.startcol <= n.endcol;
+}
+
 } // namespace
+
+void n_fenqar_band::of_keepvaluesapart() {
+    if (inv_layout == nullptr) return;
+    const n_fenqar_layout& layout = *inv_layout;
+    const auto& objects = inv_objects;
+    // The column an object's own left edge starts in, before any refit to its text.
+    auto own_column = [&](const n_fenqar_object& o) {
+        const bool framed = o.inv_leftline != nullptr && o.inv_rightline != nullptr &&
+                            o.inv_topline != nullptr && o.inv_bottomline != nullptr;
+        return layout.of_getstartcolumn(framed ? o.inv_leftline->x1 : o.x1);
+    };
+    auto placed = [](const n_fenqar_object& o) {
+        return o.visible && o.objtype != "report" && !o.ispicture && !o.isgraph &&
+               o.startrow >= 1 && o.startcol >= 1 && !(o.nocontaint && o.borderstyle == "0");
+    };
+    auto holds_value = [](const n_fenqar_object& o) {
+        return o.objtype != "tempobj" && !o.nocontaint;
+    };
+    // Each settling gives way once per pair; a few rounds settle chains of neighbours.
+    for (int round = 0; round < 4; ++round) {
+        bool changed = false;
+        for (const auto& item : objects) {
+            n_fenqar_object& v = *item;
+            if (!placed(v) || !holds_value(v)) continue;
+            for (const auto& other : objects) {
+                n_fenqar_object& m = *other;
+                if (&m == &v || !placed(m) || !starts_inside(v, m)) continue;
+                if (m.startcol < v.startcol) {
+                    m.endcol = v.startcol - 1;
+                } else if (m.startrow < v.startrow) {
+                    m.endrow = v.startrow - 1;
+                } else if (!holds_value(m)) {
+                    continue; // a placeholder's merge starts at the value: it shows
+                } else {
+                    // One start cell for two values: the one further right moves on a column
+                    // when it has one to spare, else the other does.
+                    n_fenqar_object& right = m.x1 > v.x1 ? m : v;
+                    n_fenqar_object& left = m.x1 > v.x1 ? v : m;
+                    if (const int own = own_column(right); own > right.startcol) {
+                        right.startcol = own;
+                        keep_first_column(right);
+                    } else if (right.endcol > right.startcol) {
+                        ++right.startcol;
+                    } else if (left.endcol > left.startcol) {
+                        ++left.startcol;
+                    } else if (v.x1 < m.x2 && m.x1 < v.x2 && v.y1 < m.y2 && m.y1 < v.y2) {
+                        // Painted over one another where no column can part them: the
+                        // page shows one of them, and so does the sheet.
+                        v.visible = false;
+                        break;
+                    } else {
+                        continue;
+                    }
+                }
+                changed = true;
+            }
+        }
+        if (!changed) break;
+    }
+}
 
 void n_fenqar_band::of_spancolumns() {
     const n_fenqar_layout& layout = *inv_layout;
@@ -119,6 +185,7 @@ void n_fenqar_band::of_spancolumns() {
             mark(o, nb);
         }
     }
+    of_keepvaluesapart();
 }
 
 } // namespace fenqar

@@ -7,6 +7,8 @@
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "fenqar/report/n_fenqar_requestor.h"
 
+#include <algorithm>
+
 namespace fenqar {
 
 namespace {
@@ -32,8 +34,8 @@ bool can_anchor(const n_fenqar_object& u) {
 
 // --- registration passes --------------------------------------------------------------------
 
-void n_fenqar_band::of_registcolumninfo_1() {
-    if (is_name != "detail") return;
+void n_fenqar_band::of_registcolumninfo_1(bool ab_anyband) {
+    if (is_name != "detail" && !ab_anyband) return;
     n_fenqar_layout& layout = *inv_layout;
     const bool child = inv_requestor->of_ischild();
     auto primary = [&](long x) {
@@ -156,6 +158,53 @@ void n_fenqar_band::of_registcolumninfo_3() {
             if ((next <= o.x1 && o.x2 - next > 100) || next - o.x2 > 100)
                 layout.of_registobject(o.x2, false);
         }
+    }
+}
+
+void n_fenqar_band::of_separatecolumns() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
+    n_fenqar_layout& layout = *inv_layout;
+    std::vector<const n_fenqar_object*> writers;
+    std::vector<long> lefts;
+    for (const auto& item : inv_objects) {
+        const n_fenqar_object& o = *item;
+        if (!o.visible || o.objtype == "report" || o.objtype == "tempobj" || o.ispicture ||
+            o.isgraph || (o.nocontaint && o.borderstyle == "0"))
+            continue;
+        writers.push_back(&o);
+        const bool framed = o.inv_leftline != nullptr && o.inv_rightline != nullptr &&
+                            o.inv_topline != nullptr && o.inv_bottomline != nullptr;
+        lefts.push_back(framed ? o.inv_leftline->x1 : o.x1);
+    }
+    if (writers.size() < 2) return;
+    // Exact boundaries never merge with near ones, and an exact edge finds its own column; a
+    // new boundary can move a third object's column, so the test runs until none is added.
+    for (size_t round = 0; round < writers.size(); ++round) {
+        const std::vector<int> columns = layout.of_trialstartcolumns(lefts);
+        bool added = false;
+        for (size_t i = 0; i < writers.size(); ++i) {
+            for (size_t j = i + 1; j < writers.size(); ++j) {
+                const n_fenqar_object& a = *writers[i];
+                const n_fenqar_object& b = *writers[j];
+                if (columns[i] != columns[j] || lefts[i] == lefts[j]) continue;
+                // An object without height still takes its line.
+                auto bottom = [](const n_fenqar_object& o) { return std::max(o.y2, o.y1 + 1); };
+                if (!(a.y1 < bottom(b) && b.y1 < bottom(a))) continue;
+                const int before = layout.of_columncount();
+                layout.of_registcolumn(lefts[i]);
+                layout.of_registcolumn(lefts[j]);
+                // A left edge that is the grid's last boundary starts no column: the right
+                // edge of the object further right closes one.
+                if (layout.of_columncount() == before) {
+                    const bool b_right = lefts[j] > lefts[i];
+                    const long left = b_right ? lefts[j] : lefts[i];
+                    const long right = (b_right ? b : a).x2;
+                    layout.of_registcolumn(std::max(right, left + 1));
+                }
+                added = added || layout.of_columncount() != before;
+            }
+        }
+        if (!added) break;
     }
 }
 

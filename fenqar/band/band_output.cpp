@@ -44,6 +44,12 @@ long anchors_end(const n_fenqar_object& o, long output, long al_xlsrow) {
     return end == LONG_MIN ? al_xlsrow + o.startrow - 1 : end;
 }
 
+// An empty text without a border drawn as a shading bar: it gives its cells its background and
+// neither a value nor a merge, which would hide the values it lies under.
+bool shading(const n_fenqar_object& o) {
+    return o.nocontaint && o.borderstyle == "0" && o.objtype != "tempobj";
+}
+
 cell_output::LineCells cells_of(const n_fenqar_line& l) {
     return {l.ii_leftright, l.ii_topbottom, l.startrow,    l.endrow,
             l.startcol,     l.endcol,       l.borderstyle, l.pencolor};
@@ -115,6 +121,29 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
     // --- objects ----------------------------------------------------------------------
     const std::string& processing = rq.of_getprocessing();
     const bool grid = processing == "1" || processing == "4";
+    auto fill_shading = [&](const n_fenqar_object& o, long currow, long endrow) {
+        long background = o.bkcolor;
+        if (!o.bkcolorexp.empty()) {
+            const std::string v = rq.of_getexpvalue(o.bkcolorexp, o.rowindetail);
+            if (!v.empty()) background = api.of_getcolor(static_cast<int32_t>(whole_number(v)));
+        }
+        if (background == color_transparent || background == rq.of_getbkcolor() ||
+            o.startcol > o.endcol)
+            return;
+        api.setbackcolor(il_hsheet, cell_row(currow), int16(o.startcol), cell_row(endrow),
+                         int16(o.endcol), static_cast<int32_t>(background));
+    };
+    // Shading bars lie under the values: their fills come first.
+    for (const auto& object : inv_objects) {
+        const n_fenqar_object& o = *object;
+        if (!o.visible || o.isborderonly || !shading(o) || o.inv_report || o.ispicture ||
+            o.isgraph || (o.isslideup && !o.inv_slideupobject.empty()))
+            continue;
+        const long datarow = al_row + o.rowindetail - 1;
+        if (datarow > rq.of_rowcount() || !shown(rq, datarow, o.visibleexp)) continue;
+        if (o.startrow < 1 || o.endrow < 1 || o.startcol < 1 || o.endcol < 1) continue;
+        fill_shading(o, al_xlsrow + o.startrow, al_xlsrow + o.endrow);
+    }
     for (size_t i = 0; i < inv_objects.size(); ++i) {
         if (rq.of_iscancel()) return -1;
         n_fenqar_object& o = *inv_objects[i];
@@ -159,6 +188,14 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
 
         const long currow = slides ? anchors_end(o, output, al_xlsrow) + 1 : al_xlsrow + o.startrow;
         const long endrow = currow + o.endrow - o.startrow;
+        if (shading(o)) {
+            if (slides) fill_shading(o, currow, endrow);
+            if (!o.autoheight) li_max_endrow = std::max(li_max_endrow, endrow);
+            o.lastrow = endrow;
+            o.writtenoutput = output;
+            o.writtencell = 0;
+            continue;
+        }
         const uint32_t pcell = api.getcell(il_hsheet, cell_row(currow), int16(o.startcol));
         if (pcell == 0) continue;
 

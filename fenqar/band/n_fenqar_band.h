@@ -88,10 +88,17 @@ public:
     void of_adjustposition(n_fenqar_band* anv_detail);
 
     // --- column registration, spans and slide-up links, text widths --------------------------
-    void of_registcolumninfo_1();
+    // Pass 1 runs on the detail band, or on every band when the detail band shows nothing.
+    void of_registcolumninfo_1(bool ab_anyband = false);
     void of_registcolumninfo_2();
     void of_registcolumninfo_3();
+    // After every pass: objects on the same lines that would start in one column get their
+    // left edges as boundaries of their own.
+    void of_separatecolumns();
     void of_getcolrowinfo();
+    // What an object that holds a value needs: its first cell to itself, outside every merge
+    // of another object; placeholders, which merge without a value, give way too.
+    void of_keepvaluesapart();
     void of_updatecolumninfo();
 
     // --- pictures ---------------------------------------------------------------------------

@@ -83,6 +83,17 @@ void n_fenqar_layout::of_getcolumninfo() {
     sort_columns();
 }
 
+std::vector<int> n_fenqar_layout::of_trialstartcolumns(const std::vector<long>& al_x) {
+    const std::vector<column_row> boundaries = ids_columns;
+    of_getcolumninfo();
+    std::vector<int> columns;
+    columns.reserve(al_x.size());
+    for (long x : al_x)
+        columns.push_back(of_getstartcolumn(x));
+    ids_columns = boundaries;
+    return columns;
+}
+
 int n_fenqar_layout::of_getstartcolumn(long ai_x) const {
     const long cs = ii_colspace;
     const long n = of_columncount();

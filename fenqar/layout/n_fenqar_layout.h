@@ -104,6 +104,8 @@ public:
     long of_get_next_x1(long ai_x1);
     long of_get_pre_x1(long ai_x1);
     void of_getcolumninfo();
+    // The columns that left edges would start in were the grid built now; the boundaries stay.
+    std::vector<int> of_trialstartcolumns(const std::vector<long>& al_x);
     int of_getstartcolumn(long ai_x) const;
     int of_getendcolumn(long ai_x) const;
     long of_getcolumn_x1(int ai_col) const;

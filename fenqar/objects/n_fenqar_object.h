@@ -46,6 +46,10 @@ public:
     bool isclonecolumn = false;
     bool isgetdisplayvalue = false;
     std::string editstyle;
+    // A character column shown as its display format or edit mask makes of its text, and
+    // one whose characters the report hides behind asterisks.
+    bool isformattedtext = false;
+    bool ispassword = false;
 
     // --- state ------------------------------------------------------------------------------
     bool cellhasmultiobjects = false;

@@ -148,6 +148,16 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
 
     if (coltype == "char") {
         format = "@";
+        if (objtype == "column" && !isgetdisplayvalue && !ischeckbox) {
+            ispassword = editstyle == "edit" && describe(".Edit.Password") == "yes";
+            std::string shown = editstyle == "editmask" ? describe(".EditMask.Mask") : "";
+            if (no_answer(shown) || shown.empty()) {
+                read("Format");
+                shown = exp.empty() ? value : exp;
+            }
+            isformattedtext = !no_answer(shown) && !shown.empty() &&
+                              ascii_lower(shown).find("general") == std::string::npos;
+        }
     } else if (editstyle == "editmask") {
         format = describe(".EditMask.Mask");
         if (no_answer(format)) format.clear();

@@ -86,6 +86,8 @@ public:
     std::optional<std::string> of_gettext(long al_row, const std::string& as_name,
                                           const std::string& as_coltype,
                                           const std::string& as_format);
+    // The text an item shows through its display format or edit mask.
+    std::string of_getitemtext(long al_row, const std::string& as_name);
     std::optional<std::string> of_getdisplayvalue(long al_row, std::optional<int> ai_colid,
                                                   const std::string& as_name,
                                                   std::optional<bool> ab_isclone,
@@ -157,6 +159,8 @@ public:
     // Column registration of the whole report tree (a child adapter returns at once).
     void of_registcolumninfo();
     void of_registcolumninfo_1();
+    // The bands' last registration: objects side by side never start in one column.
+    void of_separatecolumns();
     void of_registcolumninfo_2();
     void of_registcolumninfo_3();
     // Rows and columns of every object, grid boxes, picture offsets, data progress units.

@@ -380,6 +380,11 @@ std::optional<std::string> n_fenqar_requestor::of_gettext(long al_row, const std
     return formatted.empty() ? plain : formatted;
 }
 
+std::string n_fenqar_requestor::of_getitemtext(long al_row, const std::string& as_name) {
+    host::ReportObject* r = report();
+    return r ? r->get_item_text(al_row, as_name) : std::string();
+}
+
 std::optional<std::string>
 n_fenqar_requestor::of_getdisplayvalue(long al_row, std::optional<int> ai_colid,
                                        const std::string& as_name, std::optional<bool> ab_isclone,

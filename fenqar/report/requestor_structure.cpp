@@ -519,18 +519,35 @@ void n_fenqar_requestor::of_registcolumninfo() {
     if (ib_child || !inv_layout) return;
     of_registcolumninfo_1();
     n_fenqar_layout& layout = *inv_layout;
-    if (layout.il_first_x1 < layout.il_last_x2 && layout.il_first_x1 > 0)
+    // A form painted from x = 0 has its left edge there too.
+    if (layout.il_first_x1 < layout.il_last_x2 && layout.il_first_x1 >= 0)
         layout.of_registobject(layout.il_first_x1, true);
     if (layout.il_last_x2 > 0) layout.of_registobject(layout.il_last_x2, false);
     of_registcolumninfo_2();
     of_registcolumninfo_3();
     layout.of_registcolumninfo();
+    of_separatecolumns();
+}
+
+void n_fenqar_requestor::of_separatecolumns() {
+    for (const auto& b : inv_bands)
+        b->of_separatecolumns();
+    for_each_subreport(inv_childreports, inv_nestreports,
+                       [](n_fenqar_requestor& r) { r.of_separatecolumns(); });
 }
 
 void n_fenqar_requestor::of_registcolumninfo_1() {
     for (const auto& b : inv_bands)
         b->of_getobjectborderinfo();
-    if (of_containtband("detail")) of_getband("detail")->of_registcolumninfo_1();
+    // A group-summary report shows nothing in its detail band: its columns are those of the
+    // bands it shows.
+    n_fenqar_band* detail = of_containtband("detail") ? of_getband("detail") : nullptr;
+    const bool grid = is_processing == "1" || is_processing == "4";
+    if (detail && (grid || !detail->inv_objects.empty() || !detail->inv_vlines.empty()))
+        detail->of_registcolumninfo_1();
+    else if (!grid)
+        for (const auto& b : inv_bands)
+            b->of_registcolumninfo_1(true);
     for_each_subreport(inv_childreports, inv_nestreports,
                        [](n_fenqar_requestor& r) { r.of_registcolumninfo_1(); });
 }
@@ -557,6 +574,7 @@ void n_fenqar_requestor::of_getcolrowinfo() {
         !inv_layout || !inv_layout->of_isnested() || inv_layout->of_rowcount() == 1 || !ib_child;
     for (const auto& b : inv_bands) {
         b->of_setcellborder();
+        b->of_keepvaluesapart(); // after the placeholders that box grid cells
         b->of_calcpictureoffset();
         if (!counted || !inv_layout) continue;
         const std::string& name = b->of_getname();

@@ -7,62 +7,68 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <set>
 
 namespace fenqar::host {
 
 namespace detail {
 
+namespace {
+
+// Every declaration kind the painters write, and whether it is a report object (true) or the
+// report, a band, the table, a group or a trailing section (false). A kind no list here holds
+// is read and kept all the same: an object when it names a band, a section otherwise.
+const std::map<std::string, bool, std::less<>>& declaration_kinds() {
+    static const std::map<std::string, bool, std::less<>> kinds = {
+        {"text", true},        {"column", true},        {"compute", true},
+        {"line", true},        {"rectangle", true},     {"roundrectangle", true},
+        {"ellipse", true},     {"oval", true},          {"bitmap", true},
+        {"report", true},      {"graph", true},         {"groupbox", true},
+        {"button", true},      {"ole", true},           {"tableblob", true},
+        {"inkpicture", true},  {"animation", true},     {"webbrowser", true},
+        {"datawindow", false}, {"header", false},       {"summary", false},
+        {"footer", false},     {"detail", false},       {"table", false},
+        {"group", false},      {"sparse", false},       {"crosstab", false},
+        {"data", false},       {"htmltable", false},    {"htmlgen", false},
+        {"xhtmlgen", false},   {"export.xml", false},   {"import.xml", false},
+        {"export.pdf", false}, {"export.xhtml", false}, {"cssgen", false},
+        {"xsltgen", false},    {"jsgen", false},        {"netscapelayers", false},
+        {"style", false},      {"title", false},        {"label", false},
+        {"tree", false},       {"richtext", false},     {"pbselect", false},
+        {"xmlgen", false}};
+    return kinds;
+}
+
+// Control characters that no text editor or painter writes: what holds them is a binary file.
+// Tabs, line and page breaks and the end-of-file mark of old editors are text.
+bool binary_text(std::string_view text) {
+    return std::any_of(text.begin(), text.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' &&
+               c != 0x1A;
+    });
+}
+
+} // namespace
+
 bool is_object_declaration(const Declaration& d) {
-    static const std::set<std::string, std::less<>> kObjects = {
-        "text",    "column", "compute",   "line",       "rectangle", "roundrectangle",
-        "ellipse", "oval",   "bitmap",    "report",     "graph",     "groupbox",
-        "button",  "ole",    "tableblob", "inkpicture", "animation", "webbrowser"};
-    static const std::set<std::string, std::less<>> kOthers = {
-        "datawindow", "header",     "summary",        "footer",     "detail",       "table",
-        "group",      "sparse",     "crosstab",       "data",       "htmltable",    "htmlgen",
-        "xhtmlgen",   "export.xml", "import.xml",     "export.pdf", "export.xhtml", "cssgen",
-        "xsltgen",    "jsgen",      "netscapelayers", "style",      "title",        "label",
-        "tree",       "richtext",   "pbselect"};
-    std::string k = d.kind();
-    if (kObjects.contains(k)) return true;
-    if (kOthers.contains(k) || k.starts_with("header[") || k.starts_with("trailer")) return false;
+    const std::string k = d.kind();
+    const auto& kinds = declaration_kinds();
+    if (auto it = kinds.find(k); it != kinds.end()) return it->second;
+    if (k.starts_with("header[") || k.starts_with("trailer")) return false;
     return d.find("band") != nullptr; // a kind of object a later painter added
 }
 
 namespace {
 
 // What Create refuses in text that parses: no report declaration at all (an empty or blank
-// text), or a keyword that no painter writes (a mistyped `txet(`).
+// text). Declarations of kinds it does not know are kept, as the painter keeps them.
 std::optional<SyntaxError> definition_fault(const Definition& def) {
-    static const std::set<std::string, std::less<>> kKnown = {
-        "text",       "column",       "compute",
-        "line",       "rectangle",    "roundrectangle",
-        "ellipse",    "oval",         "bitmap",
-        "report",     "graph",        "groupbox",
-        "button",     "ole",          "tableblob",
-        "inkpicture", "animation",    "webbrowser",
-        "datawindow", "header",       "summary",
-        "footer",     "detail",       "table",
-        "group",      "sparse",       "crosstab",
-        "data",       "htmltable",    "htmlgen",
-        "xhtmlgen",   "export.xml",   "import.xml",
-        "export.pdf", "export.xhtml", "cssgen",
-        "xsltgen",    "jsgen",        "netscapelayers",
-        "style",      "title",        "label",
-        "tree",       "richtext",     "pbselect"};
-    bool report = false;
-    for (const Declaration& d : def.declarations) {
-        const std::string k = d.kind();
-        if (k == "datawindow") report = true;
-        if (kKnown.contains(k) || k.starts_with("header[") || k.starts_with("trailer")) continue;
-        return SyntaxError{"unknown keyword '" + d.keyword + "'", d.pos.line, d.pos.column};
-    }
-    if (!report) {
-        const int line = def.declarations.empty() ? 1 : def.declarations.front().pos.line;
-        return SyntaxError{"no datawindow(...) declaration: not a report definition", line, 1};
-    }
-    return std::nullopt;
+    for (const Declaration& d : def.declarations)
+        if (d.kind() == "datawindow") return std::nullopt;
+    const int line = def.declarations.empty() ? 1 : def.declarations.front().pos.line;
+    return SyntaxError{"no datawindow(...) declaration: not a report definition", line, 1};
 }
 
 } // namespace
@@ -96,7 +102,10 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     SyntaxError err;
     auto def = read_definition(syntax, err);
     if (!def) {
-        if (error) *error = err.text();
+        // Bytes that are no text are not echoed back as if they were a mistyped declaration.
+        if (error)
+            *error =
+                detail::binary_text(syntax) ? "not a report definition (binary file)" : err.text();
         return -1;
     }
     install(std::move(*def));

@@ -1,11 +1,14 @@
 // The flat C interface over the in-memory model: handle registry and the setters.
 #include "host/workbook/fenqar_workbook.h"
+#include "host/workbook/lost_values.h"
 #include "host/workbook/model.h"
 #include "host/workbook/writers.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +48,7 @@ struct SheetEntry {
     Sheet* sheet;
     uint32_t book;
     std::vector<uint32_t> blocks; // global block ids of the sheet's cells, 65536 a block
+    LostValues lost;
 };
 
 struct BlockRef {
@@ -61,6 +65,7 @@ struct Registry {
     std::vector<uint32_t> free_blocks;
     std::string default_font = "Calibri";
     uint16_t default_font_size = 11;
+    LostValues lost; // every sheet's since the library was loaded
 
     uint32_t new_object_handle() {
         uint32_t h = object_mark | (next_object++ & ~object_mark);
@@ -104,6 +109,7 @@ SheetEntry* find_sheet(uint32_t h) {
 struct CellRef {
     Cell* cell = nullptr;
     BookEntry* book = nullptr;
+    SheetEntry* sheet = nullptr;
     explicit operator bool() const { return cell != nullptr; }
 };
 
@@ -116,7 +122,7 @@ CellRef find_cell(uint32_t h) {
     uint32_t index = ref.base + (h & (block_size - 1));
     Sheet& s = *ref.sheet->sheet;
     if (index >= s.cells().size()) return {};
-    return {&s.cell(index), ref.book};
+    return {&s.cell(index), ref.book, ref.sheet};
 }
 
 uint32_t cell_handle(SheetEntry& se, BookEntry& be, uint32_t index) {
@@ -185,6 +191,20 @@ SheetEntry* sheet_or_null(uint32_t h) {
     return find_sheet(h);
 }
 
+void count_lost(SheetEntry& se, const LostValues& lost) {
+    se.lost.add(lost);
+    registry().lost.add(lost);
+}
+
+// With FENQAR_LOST_VALUES naming a file, each sheet of a workbook that goes appends a line
+// "NAME<TAB>second values<TAB>values under merges": the tests read it after a whole export.
+void report_lost(const SheetEntry& se) {
+    const char* file = std::getenv("FENQAR_LOST_VALUES");
+    if (file == nullptr || *file == '\0') return;
+    std::ofstream(file, std::ios::app) << se.sheet->name() << '\t' << se.lost.second_values << '\t'
+                                       << se.lost.under_merges << '\n';
+}
+
 } // namespace
 } // namespace fenqar::workbook
 
@@ -208,7 +228,7 @@ uint32_t AddWorkSheet(uint32_t workbook, const char* name) noexcept try {
     if (!s) return 0;
     auto& reg = registry();
     uint32_t h = reg.new_object_handle();
-    reg.sheets[h] = SheetEntry{s, workbook, {}};
+    reg.sheets[h] = SheetEntry{s, workbook, {}, {}};
     be->sheet_handles.push_back(h);
     return h;
 } catch (...) {
@@ -243,6 +263,7 @@ int16_t DestroyWorkBook(uint32_t workbook) noexcept try {
     for (uint32_t sh : it->second.sheet_handles) {
         auto s = reg.sheets.find(sh);
         if (s == reg.sheets.end()) continue;
+        report_lost(s->second);
         for (uint32_t b : s->second.blocks) {
             reg.blocks[b] = BlockRef{};
             reg.free_blocks.push_back(b);
@@ -305,7 +326,10 @@ void SetDefRowHeight(uint32_t sheet, uint16_t twips) noexcept try {
 
 void MergeCells(uint32_t sheet, int32_t row1, int16_t column1, int32_t row2,
                 int16_t column2) noexcept try {
-    if (auto* s = sheet_or_null(sheet)) s->sheet->merge(Range{row1, column1, row2, column2});
+    auto* s = sheet_or_null(sheet);
+    if (!s) return;
+    const Range r{row1, column1, row2, column2};
+    if (s->sheet->merge(r)) count_lost(*s, lost_by_merge(*s->sheet, r));
 } catch (...) {
 }
 
@@ -439,6 +463,7 @@ void SetValueString(uint32_t cell, const char* text) noexcept try {
         ref.cell->kind = CellKind::none;
         return;
     }
+    count_lost(*ref.sheet, lost_by_value(*ref.sheet->sheet, *ref.cell));
     StringPool& pool = ref.book->book->shared_strings;
     std::string_view view(text);
     ref.cell->text =
@@ -455,6 +480,7 @@ void SetValueDouble(uint32_t cell, double value) noexcept try {
         ref.cell->kind = CellKind::none;
         return;
     }
+    count_lost(*ref.sheet, lost_by_value(*ref.sheet->sheet, *ref.cell));
     ref.cell->number = value;
     ref.cell->kind = CellKind::number;
 } catch (...) {
@@ -563,6 +589,23 @@ void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t c) noexcept 
                       f.borders[static_cast<size_t>(side)] = Border{s, v};
                   });
 } catch (...) {
+}
+
+int32_t GetLostValues(uint32_t sheet, int32_t which) noexcept {
+    const LostValues* lost = &registry().lost;
+    if (sheet != 0) {
+        const SheetEntry* s = sheet_or_null(sheet);
+        if (!s) return -1;
+        lost = &s->lost;
+    }
+    switch (which) {
+    case FQ_LOST_SECOND_VALUES:
+        return lost->second_values;
+    case FQ_LOST_UNDER_MERGES:
+        return lost->under_merges;
+    default:
+        return -1;
+    }
 }
 
 } // extern "C"

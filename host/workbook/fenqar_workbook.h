@@ -111,6 +111,16 @@ enum {
 FQ_API void SetBorder1(uint32_t cell, int16_t style, int32_t colour) FQ_NOEXCEPT;
 FQ_API void SetBorder2(uint32_t cell, int16_t side, int16_t style, int32_t colour) FQ_NOEXCEPT;
 
+/* Test interface: values that no reader of the file shows. FQ_LOST_SECOND_VALUES counts the
+ * values written into a cell that already held one, FQ_LOST_UNDER_MERGES the values standing
+ * inside a merged range away from its first cell (written before or after the merge). For a
+ * sheet its own counts; for sheet 0 the sums over every sheet since the library was loaded,
+ * destroyed ones included; -1 for an unknown sheet or question. With the environment variable
+ * FENQAR_LOST_VALUES naming a file, DestroyWorkBook appends one line per sheet to it:
+ * "NAME<TAB>second values<TAB>values under merges". */
+enum { FQ_LOST_SECOND_VALUES = 1, FQ_LOST_UNDER_MERGES = 2 };
+FQ_API int32_t GetLostValues(uint32_t sheet, int32_t which) FQ_NOEXCEPT;
+
 #ifdef __cplusplus
 }
 #endif

@@ -138,6 +138,26 @@ bool Sheet::merge(const Range& r) {
     return true;
 }
 
+bool Sheet::covered(int32_t row, int16_t col) const {
+    if (merges_.empty()) return false;
+    auto inside = [&](const Range& m) {
+        return m.row1 <= row && m.row2 >= row && m.col1 <= col && m.col2 >= col;
+    };
+    auto away_from_first = [&](const Range& m) { return row != m.row1 || col != m.col1; };
+    for (uint32_t k : tall_merges_)
+        if (inside(merges_[k])) return away_from_first(merges_[k]);
+    auto it = merged_cols_.find(row);
+    if (it == merged_cols_.end()) return false;
+    const auto& v = it->second;
+    auto at = std::upper_bound(v.begin(), v.end(), std::pair{static_cast<int32_t>(col), INT32_MAX});
+    if (at == v.begin() || std::prev(at)->second < col) return false;
+    if (std::prev(at)->first < col) return true;
+    // The merge's first column: only its top row is its first cell.
+    for (const Range& m : merges_)
+        if (inside(m)) return away_from_first(m);
+    return false;
+}
+
 namespace {
 
 template <class K, class V>

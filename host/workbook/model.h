@@ -139,6 +139,8 @@ public:
     // Refuses (false) a block outside the limits or overlapping an earlier merge.
     bool merge(const Range& r);
     const std::vector<Range>& merges() const { return merges_; }
+    // Whether (row, col) lies inside a merge but is not its first cell: no reader shows it.
+    bool covered(int32_t row, int16_t col) const;
 
     bool show_grid_lines = true;
     bool show_zero_values = true;

@@ -20,9 +20,11 @@ TEST(DescribeCommand, WhatIsNoDefinitionIsAnError) {
     fs::create_directory(dir / "folder.srd");
     std::ofstream(dir / "empty.srd") << "";
     std::ofstream(dir / "blank.srd") << "  \n\t\n";
-    std::ofstream(dir / "typo.srd") << "release 9;\ndatawindow(processing=0 )\n"
-                                       "table(column=(type=long name=a dbname=\"a\" ) )\n"
-                                       "txet(band=detail text=\"x\" name=t_1 )\n";
+    // A picture saved under the definition's name: its bytes are never echoed back.
+    static const char picture[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10"
+                                  "datawindow(";
+    std::ofstream(dir / "picture.srd", std::ios::binary)
+        << std::string(picture, sizeof picture - 1);
     struct Case {
         const char* file;
         const char* message;
@@ -30,7 +32,7 @@ TEST(DescribeCommand, WhatIsNoDefinitionIsAnError) {
         {"folder.srd", "folder.srd': is a directory"},
         {"empty.srd", "line 1"},
         {"blank.srd", "not a report definition"},
-        {"typo.srd", "line 4, column 1: unknown keyword 'txet'"},
+        {"picture.srd", "picture.srd: not a report definition (binary file)\n"},
     };
     for (const Case& c : cases) {
         RunResult r = run({program(), "describe", (dir / c.file).string(), "DataWindow.Units"});

@@ -378,13 +378,15 @@ TEST(RegistrationPass3, ReportsCloseAndDetailObjectsGoToTheLayout) {
 TEST(CellSpans, FromSideLinesOnlyWhenAllFourExist) {
     Bench b;
     b.grid({0, 100, 200, 300, 400});
-    n_fenqar_line left, right, top, bottom;
+    n_fenqar_line left, right, top, bottom, top_of_three;
     left.x1 = 0, right.x1 = 400;
+    bottom.y1 = bottom.y2 = 60;
+    top_of_three.y1 = top_of_three.y2 = 100;
     n_fenqar_object& framed = b.add("framed", 130, 0, 270, 60);
     framed.inv_leftline = &left, framed.inv_rightline = &right;
     framed.inv_topline = &top, framed.inv_bottomline = &bottom;
     n_fenqar_object& three = b.add("three", 130, 100, 270, 160);
-    three.inv_leftline = &left, three.inv_rightline = &right, three.inv_topline = &top;
+    three.inv_leftline = &left, three.inv_rightline = &right, three.inv_topline = &top_of_three;
     n_fenqar_object& hidden = b.add("hidden", 0, 200, 400, 260);
     hidden.visible = false;
     b.band.of_getcolrowinfo();

@@ -41,11 +41,13 @@ TEST(BandRowsSpans, SharedColumnsSettled) {
          {830, 1150, 5, 6, "0"},
          {3, 4, false},
          {5, 6, false}},
+        // Both keep column 5 and are marked; then a's merge would cover b's value, so a ends
+        // before it.
         {"right edge 150 past",
          {0, 200, 400, 600, 800, 1000, 1200},
          {410, 950, 3, 5, "1"},
          {830, 1150, 5, 6, "0"},
-         {3, 5, true},
+         {3, 4, true},
          {5, 6, true}},
         {"wide neighbour 50 into the first column",
          {0, 200, 400, 600, 800},
@@ -60,20 +62,21 @@ TEST(BandRowsSpans, SharedColumnsSettled) {
          {230, 590, 2, 3, "0"},
          {1, 1, true},
          {2, 3, true}},
-        // ... unless one shows or hides by expression: then both keep it.
+        // ... and when one shows or hides by expression both are marked, yet b's first cell
+        // stays outside a's merge.
         {"boundary column, visibility",
          {0, 200, 400, 600},
          {10, 330, 1, 2, "0"},
          {230, 590, 2, 3, "0", "1~tif(id = 2, 0, 1)"},
-         {1, 2, true},
+         {1, 1, true},
          {2, 3, true}},
-        // Both start in one column: neither gives up its only column, both keep their values.
+        // Both start in one cell: the one further right moves on to a column of its own.
         {"same first column",
          {0, 200, 250, 400},
          {200, 290, 2, 3, "0"},
          {205, 395, 2, 3, "0"},
-         {2, 3, true},
-         {2, 3, true}},
+         {2, 2, true},
+         {3, 3, true}},
     };
     for (const Case& c : cases) {
         BandFixture f;

@@ -1,7 +1,7 @@
 // The bundled reports exported by the `fenqar export` command a user runs, and read back with a
 // real reader: each against a description, written by hand from its definition, of what the
-// printed page shows (tests/e2e/expected/), and as .xlsx and .xls alike; printed, each has the
-// pages its page breaks ask for.
+// printed page shows (tests/e2e/expected/), and as .xlsx and .xls alike, with no value lost on
+// the way; printed, each has the pages its page breaks ask for.
 #include "tests/e2e/e2e_fixture.h"
 
 #include <filesystem>
@@ -67,6 +67,8 @@ TEST_P(BundledReport, ExportsAsItsDescriptionSays) {
         ASSERT_EQ(r.exit_code, 0) << file << "\n" << r.err;
         ASSERT_TRUE(fs::exists(file));
     }
+    // Every value and text of the report reached a visible cell of its own.
+    EXPECT_EQ(lost_values(), "");
     const fs::path expected = here() / "expected" / (std::string(report.name) + ".json");
     std::string found = check({expected.string(), xlsx.string()});
     EXPECT_TRUE(found.empty()) << ".xlsx:\n" << found;

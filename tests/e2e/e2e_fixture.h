@@ -41,9 +41,14 @@ protected:
         dir_ = nullptr;
     }
     static std::string db() { return (*dir_ / "sales.db").string(); }
+    static fs::path lost_record() { return *dir_ / "lost_values.txt"; }
+
+    // Each test starts with no record of lost values.
+    void SetUp() override { fs::remove(lost_record()); }
 
     // Runs `fenqar export` with the arguments; "{db}" and "{examples}" are filled in. No
-    // terminal, so every question takes the answer the command line gives.
+    // terminal, so every question takes the answer the command line gives. The workbook
+    // library records every sheet's lost values (see lost_values()).
     static RunResult export_with(const std::vector<std::string>& args,
                                  const std::string& input = {}) {
         std::vector<std::string> argv = {fenqar_command(), "export", "--no-progress"};
@@ -55,7 +60,21 @@ protected:
             }
             argv.push_back(std::move(a));
         }
-        return run(argv, input);
+        return run(argv, input, {"FENQAR_LOST_VALUES=" + lost_record().string()});
+    }
+
+    // The sheets written since the test began that lost a value (one written over another, or
+    // inside another object's merge), one line each: "" when every value is in a visible
+    // cell of its own; "no sheet" when no export wrote one.
+    static std::string lost_values() {
+        std::ifstream in(lost_record());
+        std::string line, lost;
+        bool any = false;
+        while (std::getline(in, line)) {
+            any = true;
+            if (!line.ends_with("\t0\t0")) lost += line + "\n";
+        }
+        return any ? lost : "no sheet";
     }
 
     static inline TempDir* dir_ = nullptr;

@@ -1,6 +1,7 @@
 // Any bytes: decoding and parsing never crash or hang, and what parses writes a canonical form
 // that reads back to the same form; a report built from it (Create refusing only what is no
-// report definition) answers its own syntax unchanged.
+// report definition: no datawindow declaration, or bytes that are no text) answers its own
+// syntax unchanged.
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/syntax.h"
@@ -27,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DataStore ds;
     std::string refusal;
     if (ds.create(text, &refusal) != 1) {
-        if (refusal.find("unknown keyword") == std::string::npos &&
+        if (refusal.find("not a report definition (binary file)") == std::string::npos &&
             refusal.find("no datawindow(...) declaration") == std::string::npos)
             __builtin_trap();
         return 0;

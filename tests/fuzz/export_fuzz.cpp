@@ -1,12 +1,15 @@
 // Any definition, with its own rows and a few imported ones, goes through the whole export into
-// a scratch workbook: no crash, no hang, no leak. The format alternates between .xlsx and .xls.
-// The reports it nests are loaded by name from the seeds' folder and the bundled examples.
+// a scratch workbook: no crash, no hang, no leak, and no value written where no reader shows it
+// (over another value, or inside another object's merge). The format alternates between .xlsx
+// and .xls. The reports it nests are loaded by name from the seeds' folder and the bundled
+// examples.
 #include "fenqar/front/n_fenqar_main.h"
 #include "host/datawindow/encoding.h"
 #include "host/datawindow/library.h"
 #include "host/datawindow/report.h"
 #include "host/ui/front.h"
 #include "host/ui/scripted_front.h"
+#include "host/workbook/fenqar_workbook.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -21,6 +24,14 @@
 #include <vector>
 
 namespace {
+
+// The workbook library's count of lost values over every sheet so far.
+using LostValuesEntry = int32_t (*)(uint32_t, int32_t);
+LostValuesEntry lost_values = nullptr;
+
+int32_t lost_so_far() {
+    return lost_values(0, FQ_LOST_SECOND_VALUES) + lost_values(0, FQ_LOST_UNDER_MERGES);
+}
 
 std::string scratch_file(bool xls) {
     static const std::string base = (std::filesystem::temp_directory_path() /
@@ -71,7 +82,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // each unload, so it stays mapped for the whole run.
     std::error_code ec;
     auto library = std::filesystem::read_symlink("/proc/self/exe", ec).parent_path() / "fenqar.so";
-    if (dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE) == nullptr) __builtin_trap();
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_NODELETE);
+    if (handle == nullptr) __builtin_trap();
+    lost_values = reinterpret_cast<LostValuesEntry>(dlsym(handle, "GetLostValues"));
+    if (lost_values == nullptr) __builtin_trap();
     return 0;
 }
 
@@ -89,12 +103,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool xls = size % 2 == 1;
     const std::string file = scratch_file(xls);
     std::filesystem::remove(file);
+    const int32_t lost_before = lost_so_far();
     {
         n_fenqar_main main;
         main.of_settype2007(!xls);
         int rc = main.of_mirvolt(&ds, file);
         if (rc < -1 || rc > 1) __builtin_trap();
     }
+    if (lost_so_far() != lost_before) __builtin_trap();
     std::filesystem::remove(file);
     host::ui::install_front(std::move(previous));
     return 0;

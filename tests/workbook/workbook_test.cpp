@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sstream>
@@ -231,6 +232,96 @@ TEST(Workbook, TallAndShortMergesRefuseEachOther) {
     MergeCells(s, 2100, 4, 2100, 5); // D2101:E2101 crosses the second tall one: refused
     json sh = b.save_and_read("tall.xlsx")["sheets"][0];
     EXPECT_EQ(sh["merges"], json::array({"A1:B1000", "A2000:C2000", "C50:D51", "D1501:D2501"}));
+}
+
+// The test interface counts what no reader would show: a cell's second value and a value inside
+// a merge away from its first cell, whichever of the two came first.
+TEST(Workbook, LostValuesAreCounted) {
+    struct Case {
+        const char* name;
+        std::function<void(uint32_t)> calls;
+        int32_t second_values, under_merges;
+    };
+    auto text = [](uint32_t s, int32_t row, int16_t col) {
+        SetValueString(GetCell(s, row, col), "x");
+    };
+    const std::vector<Case> cases = {
+        {"twice",
+         [&](uint32_t s) {
+             text(s, 0, 1);
+             SetValueDouble(GetCell(s, 0, 1), 2);
+         },
+         1, 0},
+        {"cleared between",
+         [&](uint32_t s) {
+             text(s, 0, 1);
+             SetValueString(GetCell(s, 0, 1), nullptr);
+             text(s, 0, 1);
+         },
+         0, 0},
+        {"merged over",
+         [&](uint32_t s) {
+             text(s, 0, 1);
+             text(s, 0, 2);
+             text(s, 1, 2);
+             SetFontBold(GetCell(s, 1, 1), 1); // a format alone hides nothing
+             MergeCells(s, 0, 1, 1, 2);
+         },
+         0, 2},
+        {"written into",
+         [&](uint32_t s) {
+             MergeCells(s, 2, 1, 3, 2); // A3:B4
+             MergeCells(s, 4, 1, 5, 2); // A5:B6, right below it
+             text(s, 2, 1);
+             text(s, 4, 1);
+             text(s, 3, 1);
+             text(s, 2, 3); // beside the merges
+         },
+         0, 1},
+        {"tall",
+         [&](uint32_t s) {
+             MergeCells(s, 0, 1, 199, 1);
+             text(s, 0, 1);
+             text(s, 150, 1);
+         },
+         0, 1},
+        {"refused merge",
+         [&](uint32_t s) {
+             MergeCells(s, 0, 1, 0, 2);
+             text(s, 1, 2);
+             MergeCells(s, 0, 2, 1, 2); // crosses A1:B1: not made, hides nothing
+         },
+         0, 0},
+    };
+    Book b;
+    const int32_t before_second = GetLostValues(0, FQ_LOST_SECOND_VALUES);
+    const int32_t before_under = GetLostValues(0, FQ_LOST_UNDER_MERGES);
+    int32_t second = 0, under = 0;
+    for (const Case& c : cases) {
+        uint32_t s = b.sheet(c.name);
+        c.calls(s);
+        EXPECT_EQ(GetLostValues(s, FQ_LOST_SECOND_VALUES), c.second_values) << c.name;
+        EXPECT_EQ(GetLostValues(s, FQ_LOST_UNDER_MERGES), c.under_merges) << c.name;
+        second += c.second_values;
+        under += c.under_merges;
+    }
+    EXPECT_EQ(GetLostValues(0, FQ_LOST_SECOND_VALUES) - before_second, second);
+    EXPECT_EQ(GetLostValues(0, FQ_LOST_UNDER_MERGES) - before_under, under);
+    EXPECT_EQ(GetLostValues(12345, FQ_LOST_SECOND_VALUES), -1);
+    EXPECT_EQ(GetLostValues(0, 7), -1);
+
+    // The file the tests of whole exports read, one line per sheet as the workbook goes.
+    TempDir dir;
+    const fs::path report = dir / "lost.txt";
+    Book other;
+    uint32_t s = other.sheet("Cards");
+    MergeCells(s, 0, 1, 0, 2);
+    text(s, 0, 2);
+    text(s, 0, 2);
+    setenv("FENQAR_LOST_VALUES", report.c_str(), 1);
+    DestroyWorkBook(other.handle());
+    unsetenv("FENQAR_LOST_VALUES");
+    EXPECT_EQ(slurp(report), "Cards\t1\t2\n");
 }
 
 TEST(Workbook, SheetSettings) {
