@@ -3,7 +3,8 @@
 #include "app/loader.h"
 #include "app/options.h"
 #include "fenqar/front/n_fenqar_main.h"
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
+#include "host/base/text.h"
 #include "host/datawindow/report.h"
 #include "host/ui/runtime.h"
 #include "host/ui/terminal_front.h"
@@ -172,14 +173,14 @@ public:
 };
 
 bool ends_with_xls(const std::string& file) {
-    return file.size() >= 4 && ascii_lower(file.substr(file.size() - 4)) == ".xls";
+    return file.size() >= 4 && host::base::lower_ascii(file.substr(file.size() - 4)) == ".xls";
 }
 
 // Why the output name does not fit the workbook's format, or "": the name's extension says
 // what the file is, so it must be the one the format has.
 std::string extension_fault(const std::string& file, bool want_xls) {
     const fs::path name{file};
-    const std::string extension = ascii_lower(name.extension().string());
+    const std::string extension = host::base::lower_ascii(name.extension().string());
     const std::string stem = (name.parent_path() / name.stem()).string();
     if (want_xls && extension == ".xlsx")
         return "--xls writes an .xls workbook, but '" + file + "' ends in .xlsx: name it '" + stem +
@@ -244,7 +245,8 @@ void tell_without_rows(const std::vector<DefinitionArgs>& definitions,
 std::string sheet_name_fault(n_fenqar_main& main, const std::vector<std::string>& names) {
     std::vector<std::u32string> keys;
     for (const std::string& name : names) {
-        if (trim_blanks(name).empty()) return "sheet name '" + name + "' is blank";
+        if (host::base::trim(name, host::base::spaces).empty())
+            return "sheet name '" + name + "' is blank";
         if (!main.of_checksheetname(name))
             return "sheet name '" + name +
                    "' is not accepted (1 to 31 characters, none of []:*?/\\ or control "
@@ -299,7 +301,7 @@ int export_command(int argc, char** argv) {
             want_xls = true;
             break;
         case language: {
-            const std::string code = ascii_upper(p.value);
+            const std::string code = host::base::upper_ascii(p.value);
             if (code != "EN" && code != "CN" && code != "BIG5")
                 return usage_error("--language takes EN, CN or BIG5, not '" + p.value + "'");
             language_code = code;
@@ -353,7 +355,8 @@ int export_command(int argc, char** argv) {
         }
     }
     if (definitions.empty()) return usage_error("no DEFINITION given");
-    if (trim_blanks(file).empty()) return usage_error("no output file given (-o FILE)");
+    if (host::base::trim(file, host::base::spaces).empty())
+        return usage_error("no output file given (-o FILE)");
     if (const std::string fault = extension_fault(file, want_xls); !fault.empty())
         return usage_error(fault);
     if (!sheets.empty() && sheets.size() != definitions.size())

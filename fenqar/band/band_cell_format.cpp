@@ -5,8 +5,8 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/string_utils.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/string_utils.h"
 
 namespace fenqar {
 

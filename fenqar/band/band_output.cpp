@@ -7,8 +7,8 @@
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/string_utils.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/string_utils.h"
 #include "host/ui/runtime.h"
 
 #include <climits>

@@ -1,7 +1,7 @@
 // The main object's export entry: the of_mirvolt forms, the sheet-name and file checks and the
 // option setters.
 #include "fenqar/front/n_fenqar_main.h"
-#include "fenqar/report/string_utils.h"
+#include "host/base/text.h"
 #include "host/base/utf8.h"
 #include "host/ui/runtime.h"
 
@@ -113,7 +113,8 @@ int n_fenqar_main::of_mirvolt(const std::vector<host::PowerObject*>& apos,
     std::vector<std::u32string> keys;
     keys.reserve(as_sheetnames.size());
     for (const std::string& name : as_sheetnames) {
-        if (trim_blanks(name).empty() || !of_checksheetname(name)) return -1;
+        if (host::base::trim(name, host::base::spaces).empty() || !of_checksheetname(name))
+            return -1;
         keys.push_back(sheet_name_key(name));
     }
     for (size_t i = 0; i < keys.size(); ++i)
@@ -153,7 +154,7 @@ void n_fenqar_main::of_filewriteerror(const std::string& as_filename) {
 }
 
 bool n_fenqar_main::of_checkfilename(const std::string& as_filename) {
-    if (trim_blanks(as_filename).empty()) return false;
+    if (host::base::trim(as_filename, host::base::spaces).empty()) return false;
     if (host::ui::FileExists(as_filename)) {
         const int answer = host::ui::MessageBox(
             inv_res->warning, n_fenqar_resource::of_format(inv_res->fileexists, as_filename),

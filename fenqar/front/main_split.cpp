@@ -1,6 +1,7 @@
 // A composite report exported as one sheet per nested report, in the composite's layout order.
 #include "fenqar/front/n_fenqar_main.h"
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
+#include "host/base/text.h"
 #include "host/datawindow/report.h"
 #include "host/datawindow/value.h"
 #include "host/ui/runtime.h"
@@ -55,7 +56,7 @@ int n_fenqar_main::of_report2excel(host::DataWindow* adw, const std::string& as_
     if (!host::is_valid(adw) || adw->type_of() != static_cast<int>(host::ReportKind::datawindow))
         return -1;
     if (adw->describe("DataWindow.Processing") != "5") return -1;
-    if (trim_blanks(as_filename).empty()) return -1;
+    if (host::base::trim(as_filename, host::base::spaces).empty()) return -1;
     // The same test as the export's own check: it never creates or empties the file.
     if (!host::ui::FileWritable(as_filename)) {
         of_filewriteerror(as_filename);

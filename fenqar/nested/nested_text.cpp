@@ -1,7 +1,8 @@
 // Nested-report control names and nest-argument lists.
 #include "fenqar/nested/nested_text.h"
 
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
+#include "host/base/text.h"
 
 #include <array>
 
@@ -26,18 +27,18 @@ bool enclosed_in_parens(std::string_view s) {
 } // namespace
 
 const char* nested_report_entry(std::string_view name) {
-    const std::string key = ascii_lower(name);
+    const std::string key = host::base::lower_ascii(name);
     for (const char* entry : nested_names)
         if (key == entry) return entry;
     return nullptr;
 }
 
 std::vector<std::string> nest_argument_expressions(std::string_view list) {
-    std::string text = trim_blanks(list);
+    std::string text(host::base::trim(list, host::base::spaces));
     std::string_view s = text;
     if (enclosed_in_parens(s)) s = s.substr(1, s.size() - 2);
     std::vector<std::string> pieces;
-    if (trim_blanks(s).empty()) return pieces;
+    if (host::base::trim(s, host::base::spaces).empty()) return pieces;
     int depth = 0;
     size_t start = 0;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -60,9 +61,10 @@ std::vector<std::string> nest_argument_expressions(std::string_view list) {
 }
 
 std::string nest_argument_expression(std::string_view piece) {
-    std::string text = trim_blanks(piece);
+    std::string text(host::base::trim(piece, host::base::spaces));
     if (enclosed_in_parens(text))
-        text = trim_blanks(std::string_view(text).substr(1, text.size() - 2));
+        text =
+            host::base::trim(std::string_view(text).substr(1, text.size() - 2), host::base::spaces);
     if (text.size() >= 2 && text.front() == '"' && literal_end(text, 0) == text.size()) {
         std::string decoded;
         decoded.reserve(text.size());

@@ -2,9 +2,10 @@
 #include "fenqar/objects/n_fenqar_line.h"
 
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
+#include "fenqar/platform/string_utils.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
-#include "fenqar/report/string_utils.h"
+#include "host/base/text.h"
 
 namespace fenqar {
 
@@ -19,16 +20,18 @@ void n_fenqar_line::of_setposition(long ai_x1, long ai_y1, long ai_x2, long ai_y
     y1_exp = as_y1_exp;
     x2_exp = as_x2_exp;
     y2_exp = as_y2_exp;
-    if (ascii_lower(y1_exp).find("rowheight(") != std::string::npos) y1exp_rowheight = true;
-    if (ascii_lower(y2_exp).find("rowheight(") != std::string::npos) y2exp_rowheight = true;
+    if (host::base::lower_ascii(y1_exp).find("rowheight(") != std::string::npos)
+        y1exp_rowheight = true;
+    if (host::base::lower_ascii(y2_exp).find("rowheight(") != std::string::npos)
+        y2exp_rowheight = true;
 }
 
 void n_fenqar_line::of_setrequestor(n_fenqar_requestor* anv_requestor, const std::string& as_type,
                                     const std::string& as_name, bool ab_ishline) {
     if (!anv_requestor) return;
     inv_requestor = anv_requestor;
-    objtype = ascii_lower(trim_blanks(as_type));
-    name = ascii_lower(trim_blanks(as_name));
+    objtype = host::base::lower_ascii(host::base::trim(as_type, host::base::spaces));
+    name = host::base::lower_ascii(host::base::trim(as_name, host::base::spaces));
     ishline = ab_ishline;
     n_fenqar_helper& api = *anv_requestor->of_getwinapi();
     // A pen property given by an expression answers its value in front of a TAB.

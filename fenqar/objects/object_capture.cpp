@@ -3,9 +3,9 @@
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
+#include "fenqar/platform/string_utils.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
-#include "fenqar/report/string_utils.h"
 #include "host/base/text.h"
 
 #include <cmath>
@@ -61,8 +61,8 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
     inv_band = anv_band;
     n_fenqar_layout* layout = a.of_getlayout();
     n_fenqar_helper& api = *a.of_getwinapi();
-    objtype = ascii_lower(trim_blanks(as_type));
-    name = ascii_lower(trim_blanks(as_name));
+    objtype = host::base::lower_ascii(host::base::trim(as_type, host::base::spaces));
+    name = host::base::lower_ascii(host::base::trim(as_name, host::base::spaces));
     const std::string& units = a.of_getunits();
     const std::string& processing = a.of_getprocessing();
     const bool grid = processing == "1" || processing == "4";
@@ -156,7 +156,7 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
                 shown = exp.empty() ? value : exp;
             }
             isformattedtext = !no_answer(shown) && !shown.empty() &&
-                              ascii_lower(shown).find("general") == std::string::npos;
+                              host::base::lower_ascii(shown).find("general") == std::string::npos;
         }
     } else if (editstyle == "editmask") {
         format = describe(".EditMask.Mask");
@@ -197,8 +197,9 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
         ispicture = describe(".BitMapName") == "yes";
     } else if (objtype == "compute" && coltype == "char") {
         const std::string e = describe(".Expression");
-        if (e.size() >= 6 && ascii_lower(e.substr(0, 6)) == "bitmap") {
-            pictureexp = lower_outside_quotes(trim_blanks(std::string_view(e).substr(6)));
+        if (e.size() >= 6 && host::base::lower_ascii(e.substr(0, 6)) == "bitmap") {
+            pictureexp = lower_outside_quotes(
+                host::base::trim(std::string_view(e).substr(6), host::base::spaces));
             ispicture =
                 pictureexp.size() >= 2 && pictureexp.front() == '(' && pictureexp.back() == ')';
         }
@@ -284,7 +285,8 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
     if (objtype == "column") {
         colid = static_cast<int>(whole_number(describe(".ID")));
         const std::string shown = a.of_describe("#" + std::to_string(colid) + ".Name");
-        if (ascii_lower(trim_blanks(shown)) != name) isclonecolumn = true;
+        if (host::base::lower_ascii(host::base::trim(shown, host::base::spaces)) != name)
+            isclonecolumn = true;
     }
 }
 

@@ -1,7 +1,8 @@
 #include "fenqar/platform/n_fenqar_helper.h"
 
 #include "fenqar/platform/locale_notation.h"
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
+#include "host/base/text.h"
 #include "host/base/utf8.h"
 #include "host/datawindow/expr/calendar.h"
 #include "host/ui/runtime.h"
@@ -686,7 +687,7 @@ std::string n_fenqar_helper::locale_query(uint32_t type) {
     constexpr uint32_t locale_user_default = 1024, li_len = 100;
     std::string ls_temp(li_len, ' ');
     of_getlocaleinfo(locale_user_default, type, ls_temp, li_len);
-    return trim_blanks(ls_temp);
+    return std::string(host::base::trim(ls_temp, host::base::spaces));
 }
 
 void n_fenqar_helper::of_getlocaleinfo() {

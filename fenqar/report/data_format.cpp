@@ -1,6 +1,6 @@
 #include "fenqar/report/data_format.h"
 
-#include "fenqar/report/string_utils.h"
+#include "host/base/text.h"
 
 #include <string_view>
 #include <vector>
@@ -14,7 +14,7 @@ namespace {
 void replace_name(std::string& format, std::string_view name, const std::string& by) {
     size_t from = 0;
     for (;;) {
-        size_t at = ascii_lower(format).find(name, from);
+        size_t at = host::base::lower_ascii(format).find(name, from);
         if (at == std::string::npos) return;
         format.replace(at, name.size(), by);
         from = at + by.size();
@@ -92,18 +92,18 @@ long decimal_places(const std::string& coltype) {
 
 void of_dataformat(std::string& as_format, std::string& as_exp, const std::string& as_coltype,
                    const LocaleFormats& locale) {
-    std::string format = trim_blanks(as_format);
+    std::string format(host::base::trim(as_format, host::base::spaces));
 
     // The expression is no format: split it off before anything rewrites the text.
     if (size_t tab = format.find('\t'); tab != std::string::npos) {
         std::string exp = format.substr(tab + 1);
         if (!exp.empty() && exp.back() == '"') {
             exp.pop_back();
-            exp = trim_blanks(exp);
+            exp = host::base::trim(exp, host::base::spaces);
         }
         if (!exp.empty() && exp.front() == '"') exp.erase(0, 1);
         as_exp = exp;
-        format = trim_blanks(format.substr(0, tab));
+        format = host::base::trim(format.substr(0, tab), host::base::spaces);
     }
 
     if (!format.empty() && format.back() == ';') format.pop_back();
@@ -112,7 +112,7 @@ void of_dataformat(std::string& as_format, std::string& as_exp, const std::strin
     // locale's formats put in below are in the workbook's notation already.
     format = double_quoted(format);
 
-    if (ascii_lower(format).find("[general]") != std::string::npos) {
+    if (host::base::lower_ascii(format).find("[general]") != std::string::npos) {
         if (as_coltype == "date") {
             replace_name(format, "[general]", locale.shortdate);
         } else if (as_coltype == "datetime") {

@@ -12,8 +12,8 @@
 #pragma once
 
 #include "fenqar/nested/n_fenqar_datastore.h"
+#include "fenqar/platform/string_utils.h"
 #include "fenqar/report/data_format.h"
-#include "fenqar/report/string_utils.h"
 #include "host/datawindow/report.h"
 
 #include <cstdint>

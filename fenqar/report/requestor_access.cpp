@@ -42,7 +42,7 @@ bool no_value(const std::string& s) {
 // is left at both ends belongs to the expression ('Total' is the text Total). A lone quote is
 // no expression.
 std::string expression_text(const std::string& expression) {
-    std::string text = trim_blanks(expression);
+    std::string text(host::base::trim(expression, host::base::spaces));
     if (text.size() == 1 && is_quote(text.front())) return {};
     return requote_literals(text);
 }
@@ -374,7 +374,7 @@ std::optional<std::string> n_fenqar_requestor::of_gettext(long al_row, const std
     const host::expr::Locale& loc = r ? r->locale() : host::expr::default_locale();
     std::string plain = host::expr::default_text(*v, loc);
     if (as_format.find('@') != std::string::npos ||
-        ascii_lower(as_format).find("general") != std::string::npos)
+        host::base::lower_ascii(as_format).find("general") != std::string::npos)
         return plain;
     std::string formatted = host::expr::format_value(*v, as_format, loc).text;
     return formatted.empty() ? plain : formatted;
@@ -434,14 +434,14 @@ void n_fenqar_requestor::of_getproperty(const std::string& as_property, std::str
         as_exp = as_value.substr(tab + 1);
         if (!as_exp.empty() && as_exp.back() == '"') {
             as_exp.pop_back();
-            as_exp = trim_blanks(as_exp);
+            as_exp = host::base::trim(as_exp, host::base::spaces);
         }
         as_value.resize(tab);
         if (!as_exp.empty() && as_exp.front() == '"') as_exp.erase(0, 1);
     }
-    as_value = trim_blanks(as_value);
+    as_value = host::base::trim(as_value, host::base::spaces);
     if (!as_exp.empty() && is_number(as_exp)) {
-        as_value = trim_blanks(as_exp);
+        as_value = host::base::trim(as_exp, host::base::spaces);
         as_exp.clear();
     }
 }
@@ -460,7 +460,8 @@ void n_fenqar_requestor::of_getproperty(const std::string& as_name, const std::s
             as_exp.clear();
         }
     }
-    if (!as_exp.empty() && ascii_lower(as_property) != "visible") of_addexpression(as_exp);
+    if (!as_exp.empty() && host::base::lower_ascii(as_property) != "visible")
+        of_addexpression(as_exp);
 }
 
 std::string n_fenqar_requestor::of_evaluate(long al_row, std::string as_exp) {

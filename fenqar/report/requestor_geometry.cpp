@@ -1,8 +1,8 @@
 // Report structure: the rectangles of objects and lines in PowerBuilder units, with the
 // expressions that move them.
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
 
 #include <algorithm>
 #include <utility>

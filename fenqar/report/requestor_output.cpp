@@ -4,8 +4,8 @@
 #include "fenqar/front/n_fenqar_progress.h"
 #include "fenqar/layout/n_fenqar_layout.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Sheet output: the report's page setup carried over to its sheet.
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
 
 #include <algorithm>
 

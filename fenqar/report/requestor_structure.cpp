@@ -6,8 +6,9 @@
 #include "fenqar/objects/n_fenqar_line.h"
 #include "fenqar/objects/n_fenqar_object.h"
 #include "fenqar/platform/n_fenqar_helper.h"
+#include "fenqar/platform/report_units.h"
 #include "fenqar/report/n_fenqar_requestor.h"
-#include "fenqar/report/report_units.h"
+#include "host/base/text.h"
 
 #include <algorithm>
 #include <climits>
@@ -35,11 +36,11 @@ std::string attribute_value(std::string_view decl, std::string_view key) {
     const size_t from = a + key.size();
     const size_t b = decl.find(' ', from);
     if (b == std::string_view::npos) return {};
-    return trim_blanks(decl.substr(from, b - from));
+    return std::string(host::base::trim(decl.substr(from, b - from), host::base::spaces));
 }
 
 std::string record_name(std::string_view name) {
-    return ascii_lower(trim_blanks(name));
+    return host::base::lower_ascii(host::base::trim(name, host::base::spaces));
 }
 
 bool is_layer(const std::string& band) {
@@ -250,7 +251,7 @@ static bool hidden(n_fenqar_requestor& a, const std::string& name, std::string& 
     value.clear();
     exp.clear();
     a.of_getproperty(name, "Visible", value, exp);
-    return (value == "0" && exp.empty()) || trim_blanks(exp) == "0";
+    return (value == "0" && exp.empty()) || host::base::trim(exp, host::base::spaces) == "0";
 }
 
 int n_fenqar_requestor::of_getobjects() {
@@ -267,7 +268,7 @@ int n_fenqar_requestor::of_getobjects() {
         of_parsetoarray(of_describe("DataWindow.Crosstab.Columns"), std::string(","),
                         crosstab_columns);
         for (std::string& c : crosstab_columns)
-            c = trim_blanks(c);
+            c = host::base::trim(c, host::base::spaces);
         is_header_beginband = "header[2]";
     } else if (is_processing == "3") {
         bandheight = 30000;
@@ -356,7 +357,7 @@ int n_fenqar_requestor::of_getobjects() {
             if (coltype.empty() || coltype == "!" || coltype == "?") continue;
         }
 
-        const std::string tag = ascii_lower(of_describe(name + ".tag"));
+        const std::string tag = host::base::lower_ascii(of_describe(name + ".tag"));
         if (tag == fenqar_bandcolor) {
             n_fenqar_band* b = of_getband(band);
             value.clear();

@@ -1,4 +1,4 @@
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
 
 #include <gtest/gtest.h>
 

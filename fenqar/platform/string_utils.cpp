@@ -1,4 +1,4 @@
-#include "fenqar/report/string_utils.h"
+#include "fenqar/platform/string_utils.h"
 
 #include "host/base/number.h"
 #include "host/base/text.h"
@@ -31,26 +31,14 @@ long char_length(std::string_view text) {
     return static_cast<long>(host::base::utf8::lead_count(text));
 }
 
-std::string trim_blanks(std::string_view text) {
-    return std::string(host::base::trim(text, host::base::spaces));
-}
-
-std::string ascii_upper(std::string_view text) {
-    return host::base::upper_ascii(text);
-}
-
-std::string ascii_lower(std::string_view text) {
-    return host::base::lower_ascii(text);
-}
-
 std::optional<long> of_parsetoarray(const ostring& as_source, const ostring& as_delimiter,
                                     std::vector<std::string>& as_array) {
     as_array.clear();
     if (!as_source || !as_delimiter) return std::nullopt;
     const std::string& src = *as_source;
-    if (trim_blanks(src).empty()) return 0;
+    if (host::base::trim(src, host::base::spaces).empty()) return 0;
     // Upper-casing ASCII only keeps byte positions of both texts aligned.
-    std::string usrc = ascii_upper(src), udel = ascii_upper(*as_delimiter);
+    std::string usrc = host::base::upper_ascii(src), udel = host::base::upper_ascii(*as_delimiter);
     size_t at = udel.empty() ? std::string::npos : usrc.find(udel);
     if (at == std::string::npos) {
         as_array.push_back(src);

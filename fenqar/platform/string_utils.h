@@ -33,15 +33,8 @@ long of_arraytostring(const std::vector<ostring>& as_source, const ostring& as_d
 ostring of_replaceall(const ostring& as_oldstr, const ostring& as_findstr,
                       const ostring& as_repstr);
 
-// Blanks (32) removed at both ends; tabs and line breaks stay.
-std::string trim_blanks(std::string_view text);
-
 // Number of characters of UTF-8 text.
 long char_length(std::string_view text);
-
-// ASCII upper and lower case; other bytes unchanged, so byte positions stay valid.
-std::string ascii_upper(std::string_view text);
-std::string ascii_lower(std::string_view text);
 
 // The host's number grammar (host/base/number.h) with blanks (32) around it, as Describe
 // answers have them.

@@ -1,5 +1,5 @@
 // Conversion of report lengths into PowerBuilder units.
-#include "fenqar/report/report_units.h"
+#include "fenqar/platform/report_units.h"
 
 #include "fenqar/platform/n_fenqar_helper.h"
 #include "host/ui/runtime.h"
