@@ -13,10 +13,6 @@ namespace fenqar {
 
 namespace {
 
-bool grid_or_crosstab(const std::string& processing) {
-    return processing == "1" || processing == "4";
-}
-
 bool boxed_or_underlined(const n_fenqar_object& o) {
     return o.borderstyle == "2" || o.borderstyle == "4";
 }

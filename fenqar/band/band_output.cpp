@@ -120,7 +120,7 @@ long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
 
     // --- objects ----------------------------------------------------------------------
     const std::string& processing = rq.of_getprocessing();
-    const bool grid = processing == "1" || processing == "4";
+    const bool grid = grid_or_crosstab(processing);
     auto fill_shading = [&](const n_fenqar_object& o, long currow, long endrow) {
         long background = o.bkcolor;
         if (!o.bkcolorexp.empty()) {

@@ -67,7 +67,7 @@ void n_fenqar_band::of_getcolrowinfo2() {
     }
     const std::string& processing = inv_requestor->of_getprocessing();
     ustr_rowbuild w;
-    w.grid = processing == "1" || processing == "4";
+    w.grid = grid_or_crosstab(processing);
     if (w.grid && is_name == "detail" && !ib_hasnestreport) {
         // A grid's detail is one row as high as the band.
         ids_rows.reset();

@@ -79,7 +79,7 @@ bool answers_frame(const n_fenqar_object& o) {
 bool plain_grid_cell(const n_fenqar_object& o) {
     if (o.isforeground || !o.inv_requestor) return false;
     const std::string& p = o.inv_requestor->of_getprocessing();
-    return p == "1" || p == "4";
+    return grid_or_crosstab(p);
 }
 
 long ceil_half(long v) {

@@ -65,7 +65,7 @@ void n_fenqar_object::of_setrequestor(n_fenqar_requestor* anv_requestor, n_fenqa
     name = host::base::lower_ascii(host::base::trim(as_name, host::base::spaces));
     const std::string& units = a.of_getunits();
     const std::string& processing = a.of_getprocessing();
-    const bool grid = processing == "1" || processing == "4";
+    const bool grid = grid_or_crosstab(processing);
 
     const std::string& bandname = anv_band->of_getname();
     const long n = a.of_rowcount();

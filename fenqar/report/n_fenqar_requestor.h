@@ -36,6 +36,11 @@ struct n_fenqar_expression {
     std::vector<std::string> is_values; // slot k - 1 holds the value of the detail line's row k
 };
 
+// Grid ("1") and crosstab ("4") reports lay their objects out as a table of cells.
+inline bool grid_or_crosstab(const std::string& processing) {
+    return processing == "1" || processing == "4";
+}
+
 class n_fenqar_requestor {
 public:
     static constexpr const char* fenqar_bandcolor = "fenqar_bandcolor";

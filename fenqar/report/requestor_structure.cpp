@@ -255,7 +255,7 @@ static bool hidden(n_fenqar_requestor& a, const std::string& name, std::string& 
 }
 
 int n_fenqar_requestor::of_getobjects() {
-    const bool grid = is_processing == "1" || is_processing == "4";
+    const bool grid = grid_or_crosstab(is_processing);
     const bool crosstab = is_processing == "4";
     n_fenqar_helper& api = *of_getwinapi();
 
@@ -543,7 +543,7 @@ void n_fenqar_requestor::of_registcolumninfo_1() {
     // A group-summary report shows nothing in its detail band: its columns are those of the
     // bands it shows.
     n_fenqar_band* detail = of_containtband("detail") ? of_getband("detail") : nullptr;
-    const bool grid = is_processing == "1" || is_processing == "4";
+    const bool grid = grid_or_crosstab(is_processing);
     if (detail && (grid || !detail->inv_objects.empty() || !detail->inv_vlines.empty()))
         detail->of_registcolumninfo_1();
     else if (!grid)
