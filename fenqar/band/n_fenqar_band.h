@@ -52,9 +52,14 @@ public:
     long il_bkcolor = 0;
     std::string is_bkcolorexp; // the colour per report row; empty when fixed
     long il_bandheight = 0;
+    // The height the band had when its rows were first made; the space below a nested
+    // report's detail is measured against it on every rebuild.
+    long il_boundheight = 0;
+    bool ib_rowsbuilt = false;
     long il_bottomspaceheight = 0;
     bool ib_isgroupband = false;
     bool ib_firstout = true;
+    long il_outputcount = 0; // outputs begun; an object placed in one keeps its count
     bool ib_autoheight = false;
     bool ib_hasnestreport = false;
     bool ib_dynamicrowinfo = false;
@@ -118,10 +123,6 @@ public:
     void of_writerowheight(long al_row, long al_xlsrow);
     void of_refreshrowinfo(long al_row);
     void of_getcolrowinfo2();
-    // The height the band had when its rows were first made; the space below a nested
-    // report's detail is measured against it on every rebuild.
-    long il_boundheight = 0;
-    bool ib_rowsbuilt = false;
 
     // --- lines and borders ------------------------------------------------------------------
     // Both take the record; a line merged into one the band holds is released.
@@ -136,7 +137,6 @@ public:
     // --- cell output ------------------------------------------------------------------------
     // band_output.cpp (rows of one output, object placement, nested reports),
     // band_cell_format.cpp, band_cell_values.cpp, band_line_borders.cpp.
-    long il_outputcount = 0; // outputs begun; an object placed in one keeps its count
     void of_setworksheet(uint32_t al_hsheet);
     // The sheet rows this output took, or -1 when the user cancelled.
     long of_output(long al_row, long al_xlsrow);
