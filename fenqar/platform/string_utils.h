@@ -1,5 +1,5 @@
-// Text utilities of the report adapter. Absent (null) texts are std::nullopt; positions and
-// lengths count characters from 1.
+// Text utilities shared by the exporter's folders. Absent (null) texts are std::nullopt;
+// positions and lengths count characters from 1.
 #pragma once
 
 #include <optional>
