@@ -1,6 +1,7 @@
 // The three text sets, language selection, placeholder replacement and the picture's name.
 #include "fenqar/front/n_fenqar_resource.h"
 
+#include "host/base/text.h"
 #include "host/ui/runtime.h"
 #include "host/win32/win32.h"
 
@@ -97,19 +98,6 @@ constexpr TextSet traditional{
     "正在保存Excel文件,請稍侯..... ",
 };
 
-std::string trim_spaces(std::string_view s) {
-    size_t b = s.find_first_not_of(' ');
-    if (b == std::string_view::npos) return {};
-    size_t e = s.find_last_not_of(' ');
-    return std::string(s.substr(b, e - b + 1));
-}
-
-std::string upper_ascii(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
-
 } // namespace
 
 n_fenqar_resource::n_fenqar_resource() {
@@ -131,7 +119,7 @@ long n_fenqar_resource::getsystemdefaultlcid() {
 }
 
 void n_fenqar_resource::of_setlanguage(std::string_view as_language) {
-    language = upper_ascii(trim_spaces(as_language));
+    language = host::base::upper_ascii(host::base::trim(as_language, host::base::spaces));
     if (language.empty()) {
         const long lcid = getsystemdefaultlcid();
         if (lcid == lang_chinese_simplified)
