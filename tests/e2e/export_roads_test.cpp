@@ -309,11 +309,12 @@ TEST_F(E2e, AFailingPictureStepFailsTheExport) {
     const fs::path definition = scratch / "d_card.srd";
     {
         std::string text = contents(examples() / "d_employee_card.srd");
-        const std::string logo = "../../../examples/fenqar_logo.png";
-        text.replace(text.find(logo), logo.size(), picture.string());
-        for (size_t at; (at = text.find("../../../examples/")) != std::string::npos;)
-            text.replace(at, 18, examples().string() + "/");
+        const std::string logo = "\"fenqar_logo.png\"";
+        text.replace(text.find(logo), logo.size(), "\"" + picture.string() + "\"");
         std::ofstream(definition) << text;
+        // The status marks are found beside the definition.
+        for (const char* mark : {"status_active.png", "status_leave.png"})
+            fs::copy_file(examples() / mark, scratch / mark);
     }
     fs::create_directory(scratch / "out");
     const fs::path target = scratch / "out" / "card.xlsx";

@@ -110,9 +110,11 @@ TEST_F(RealDefinitions, EveryDeclarationAPainterWritesLoads) {
                        "DataWindow.Syntax", "f_1.Type"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const char* kept :
-         {"\nhtmltable(", "\nhtmlgen(", "\nxhtmlgen(", "\ncssgen(", "\nxsltgen(", "\njsgen(",
-          "\nxmlgen(", "\nexport.xml(", "\nimport.xml(", "\nexport.pdf(", "\nexport.xhtml(",
-          "\nnetscapelayers(", "\nfuture(version=2 ", "\nfuture(band=detail "})
+         // describe prints a line break inside an answer as \n
+         {"\\nhtmltable(", "\\nhtmlgen(", "\\nxhtmlgen(", "\\ncssgen(", "\\nxsltgen(",
+          "\\njsgen(", "\\nxmlgen(", "\\nexport.xml(", "\\nimport.xml(", "\\nexport.pdf(",
+          "\\nexport.xhtml(", "\\nnetscapelayers(", "\\nfuture(version=2 ",
+          "\\nfuture(band=detail "})
         EXPECT_NE(r.out.find(kept), std::string::npos) << kept;
     EXPECT_TRUE(r.out.ends_with("\nfuture\n")) << r.out;
 }
