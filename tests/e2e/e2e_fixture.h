@@ -33,7 +33,7 @@ protected:
         dir_ = new TempDir;
         std::string error;
         ASSERT_TRUE(
-            host::sql::ensure_database(examples() / "sales.sql", *dir_ / "sales.db", &error))
+            host::sql::ensure_database(examples() / "sales.sql", *dir_ / "sales.db", error))
             << error;
     }
     static void TearDownTestSuite() {
