@@ -126,8 +126,7 @@ TEST(Examples, EveryReportRetrievesFromTheExamplesDatabase) {
 TEST(Examples, CrosstabDataCoversEveryRegionAndQuarter) {
     test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(
-        ensure_database(test::source_dir() / "examples" / "sales.sql", dir / "s.db", error))
+    ASSERT_TRUE(ensure_database(test::source_dir() / "examples" / "sales.sql", dir / "s.db", error))
         << error;
     Transaction sqlca;
     sqlca.Database = (dir / "s.db").string();
