@@ -136,7 +136,7 @@ LoadResult connect_database(const std::string& db) {
         if (file.extension() != ".db" || !fs::is_regular_file(sql, ec))
             return failure(1, "cannot open database '" + db + "': no such file");
         std::string error;
-        if (!host::sql::ensure_database(sql, file, &error)) return failure(1, error);
+        if (!host::sql::ensure_database(sql, file, error)) return failure(1, error);
     }
     if (!fs::is_regular_file(file, ec))
         return failure(

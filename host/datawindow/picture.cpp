@@ -15,15 +15,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Why `path` holds no picture, or "" when it does.
-std::string picture_fault(const std::string& path) {
-    if (std::string fault = base::open_fault(path); !fault.empty()) return fault;
+// Whether `path` holds a picture; false with the reason in `why`.
+bool holds_picture(const std::string& path, std::string& why) {
+    if (std::string fault = base::open_fault(path); !fault.empty()) {
+        why = std::move(fault);
+        return false;
+    }
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return "not a regular file";
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        return false;
+    }
     automation::detail::Image image;
-    std::string why;
-    if (automation::detail::read_image(path, image, why)) return {};
-    return "not a picture (PNG, JPEG, GIF or BMP)";
+    if (std::string unread; automation::detail::read_image(path, image, unread)) return true;
+    why = "not a picture (PNG, JPEG, GIF or BMP)";
+    return false;
 }
 
 } // namespace
@@ -45,10 +51,10 @@ std::optional<std::string> ReportObject::picture_file(std::string name) const {
         if (fs::exists(beside, ec) || !fs::exists(path, ec)) path = beside;
     }
     std::optional<std::string> file;
-    if (const std::string fault = picture_fault(path); fault.empty())
+    if (std::string why; holds_picture(path, why))
         file = path;
     else
-        ui::Warn("picture '" + path + "': " + fault + "; left out");
+        ui::Warn("picture '" + path + "': " + why + "; left out");
     pictures_.emplace(std::move(name), file);
     return file;
 }

@@ -124,7 +124,7 @@ void ReportObject::install(Definition def) {
     retrieved_ = false;
     name_objects();
     rebuild_index();
-    rows_ = rows_from_data(def_, nullptr);
+    rows_ = rows_from_data(def_);
     filtered_.clear();
     // The rows now live in the buffer; the definition keeps no second copy of them.
     std::erase_if(def_.declarations, [](const Declaration& d) { return d.kind() == "data"; });
@@ -220,8 +220,7 @@ const SyntaxValue* ReportObject::table_column_entry(int column) const {
     return k < t.items.size() ? &t.items[k].value : nullptr;
 }
 
-std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& def,
-                                                             std::string* /*error*/) {
+std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& def) {
     std::vector<std::vector<Value>> rows;
     if (columns_.empty()) return rows;
     std::vector<const SyntaxValue*> values;

@@ -253,7 +253,7 @@ private:
     void install(Definition def);
     void rebuild_index();
     void name_objects();
-    std::vector<std::vector<Value>> rows_from_data(const Definition& def, std::string* error);
+    std::vector<std::vector<Value>> rows_from_data(const Definition& def);
     const Value* cell(long row, int column) const;
     // Marks a change of the data, order or groups; a change of the definition also drops
     // the compiled expressions.

@@ -32,8 +32,7 @@ protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir;
         std::string error;
-        ASSERT_TRUE(
-            host::sql::ensure_database(examples() / "sales.sql", *dir_ / "sales.db", &error))
+        ASSERT_TRUE(host::sql::ensure_database(examples() / "sales.sql", *dir_ / "sales.db", error))
             << error;
     }
     static void TearDownTestSuite() {

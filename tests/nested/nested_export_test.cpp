@@ -31,7 +31,7 @@ protected:
     void SetUp() override {
         const auto examples = test::source_dir() / "examples";
         std::string error;
-        ASSERT_TRUE(host::sql::ensure_database(examples / "sales.sql", dir_ / "sales.db", &error))
+        ASSERT_TRUE(host::sql::ensure_database(examples / "sales.sql", dir_ / "sales.db", error))
             << error;
         saved_ = host::DefinitionLibrary::instance().folders();
         host::DefinitionLibrary::instance().set_folders({examples});

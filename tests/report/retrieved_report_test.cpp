@@ -18,7 +18,7 @@ TEST(RetrievedReport, EmployeeListThroughTheAdapter) {
     test::TempDir dir;
     std::filesystem::path examples = test::source_dir() / "examples";
     std::string error;
-    ASSERT_TRUE(host::sql::ensure_database(examples / "sales.sql", dir / "sales.db", &error))
+    ASSERT_TRUE(host::sql::ensure_database(examples / "sales.sql", dir / "sales.db", error))
         << error;
     host::DefinitionLibrary::instance().add_folder(examples);
     host::sql::Transaction& sqlca = host::SQLCA();

@@ -10,8 +10,8 @@ namespace fenqar::host::sql {
 // The database is built in a temporary file beside it and renamed into place once complete,
 // so a failed or interrupted build never leaves a partial database, and a database that
 // appeared meanwhile is kept. Answers true when `db_file` exists afterwards; otherwise false
-// with the reason in `error`.
+// with the reason in `why`.
 bool ensure_database(const std::filesystem::path& sql_file, const std::filesystem::path& db_file,
-                     std::string* error = nullptr);
+                     std::string& why);
 
 } // namespace fenqar::host::sql

@@ -75,13 +75,13 @@ std::string quoted_value(const Value& v) {
 
 } // namespace
 
-PlaceholderScan scan_placeholders(std::string_view s) {
-    PlaceholderScan out;
+bool scan_placeholders(std::string_view s, std::vector<Placeholder>& found, std::string& why) {
+    found.clear();
     auto refuse = [&](size_t at, size_t len) {
-        out.error = "parameter marker " + std::string(s.substr(at, len)) +
-                    " is not supported: retrieval arguments are written :name";
-        out.placeholders.clear();
-        return out;
+        why = "parameter marker " + std::string(s.substr(at, len)) +
+              " is not supported: retrieval arguments are written :name";
+        found.clear();
+        return false;
     };
     size_t i = 0;
     while (i < s.size()) {
@@ -101,7 +101,7 @@ PlaceholderScan scan_placeholders(std::string_view s) {
                 size_t j = i + 1;
                 while (j < s.size() && name_char(s[j]))
                     ++j;
-                out.placeholders.push_back({i, j - i, std::string(s.substr(i + 1, j - i - 1))});
+                found.push_back({i, j - i, std::string(s.substr(i + 1, j - i - 1))});
                 i = j;
             } else if (i + 1 < s.size() && s[i + 1] >= '0' && s[i + 1] <= '9') {
                 size_t j = i + 1;
@@ -128,7 +128,7 @@ PlaceholderScan scan_placeholders(std::string_view s) {
             ++i;
         }
     }
-    return out;
+    return true;
 }
 
 Statement Statement::from_retrieve(std::string_view retrieve, std::vector<ArgumentDef> arguments) {
@@ -150,12 +150,9 @@ Statement Statement::from_retrieve(std::string_view retrieve, std::vector<Argume
         st.error_ = "The report has no retrieve statement";
         return st;
     }
-    PlaceholderScan scan = scan_placeholders(st.sql_);
-    if (!scan.error.empty()) {
-        st.error_ = scan.error;
-        return st;
-    }
-    for (const Placeholder& p : scan.placeholders) {
+    std::vector<Placeholder> found;
+    if (!scan_placeholders(st.sql_, found, st.error_)) return st;
+    for (const Placeholder& p : found) {
         std::string key = lower_ascii(p.name);
         size_t k = 0;
         while (k < st.arguments_.size() && lower_ascii(st.arguments_[k].name) != key)
@@ -171,7 +168,7 @@ Statement Statement::from_retrieve(std::string_view retrieve, std::vector<Argume
         }
         st.placeholder_args_.push_back(k);
     }
-    st.placeholders_ = std::move(scan.placeholders);
+    st.placeholders_ = std::move(found);
     return st;
 }
 
@@ -235,38 +232,39 @@ std::optional<Value> argument_value(const Value& value, std::string_view type) {
     return value;
 }
 
-BoundText bind_text(const Statement& statement, const std::vector<Argument>& values) {
-    BoundText out;
+bool bind_text(const Statement& statement, const std::vector<Argument>& values, BoundText& out,
+               std::string& why) {
+    out = BoundText{};
     if (!statement.ok()) {
-        out.error = statement.error();
-        return out;
+        why = statement.error();
+        return false;
     }
     const auto& args = statement.arguments();
     if (values.size() > max_retrieve_arguments) {
-        out.error = "Retrieve takes at most " + std::to_string(max_retrieve_arguments) +
-                    " arguments; " + std::to_string(values.size()) + " were given";
-        return out;
+        why = "Retrieve takes at most " + std::to_string(max_retrieve_arguments) + " arguments; " +
+              std::to_string(values.size()) + " were given";
+        return false;
     }
     if (values.size() > args.size()) {
-        out.error = "Retrieve was given " + std::to_string(values.size()) +
-                    " arguments; the report declares " + std::to_string(args.size());
-        return out;
+        why = "Retrieve was given " + std::to_string(values.size()) +
+              " arguments; the report declares " + std::to_string(args.size());
+        return false;
     }
     // Converted values of each argument, and the parameter text it expands to once used.
     std::vector<std::vector<Value>> converted(args.size());
     for (size_t k = 0; k < args.size(); ++k) {
         Argument given = k < values.size() ? values[k] : Argument();
         if (given.is_list() && !is_list_type(args[k].type)) {
-            out.error = "Retrieval argument " + args[k].name + " (" + args[k].type +
-                        ") takes one value, not a list";
-            return out;
+            why = "Retrieval argument " + args[k].name + " (" + args[k].type +
+                  ") takes one value, not a list";
+            return false;
         }
         for (const Value& v : given.values()) {
             auto c = argument_value(v, args[k].type);
             if (!c) {
-                out.error = "Retrieval argument " + args[k].name + " (" + args[k].type +
-                            ") cannot take the value " + quoted_value(v);
-                return out;
+                why = "Retrieval argument " + args[k].name + " (" + args[k].type +
+                      ") cannot take the value " + quoted_value(v);
+                return false;
             }
             converted[k].push_back(std::move(*c));
         }
@@ -290,7 +288,7 @@ BoundText bind_text(const Statement& statement, const std::vector<Argument>& val
         copied = ph.offset + ph.length;
     }
     out.sql.append(sql, copied, std::string::npos);
-    return out;
+    return true;
 }
 
 } // namespace fenqar::host::sql

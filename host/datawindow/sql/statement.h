@@ -55,13 +55,10 @@ struct Placeholder {
     std::string name; // without the colon
 };
 
-struct PlaceholderScan {
-    std::vector<Placeholder> placeholders;
-    std::string error; // a parameter marker of another kind (?, ?1, @x, $x, :1)
-};
-
-// Finds the :name placeholders outside string literals, quoted identifiers and comments.
-PlaceholderScan scan_placeholders(std::string_view sql);
+// Finds the :name placeholders outside string literals, quoted identifiers and comments; false,
+// with the reason in `why` and none found, at a parameter marker of another kind (?, ?1, @x, $x,
+// :1).
+bool scan_placeholders(std::string_view sql, std::vector<Placeholder>& found, std::string& why);
 
 // A statement ready to run: the SQL text (PBSELECT translated), its declared arguments and
 // where they are used. Preparation problems are kept in error() and reported by Retrieve.
@@ -93,14 +90,15 @@ private:
 struct BoundText {
     std::string sql;          // "?1", "?2", … in place of each :name (a list gives several)
     std::vector<Value> binds; // binds[i] goes to parameter i + 1
-    std::string error;
 };
 
 // Expands a statement's placeholders for `values` (given in the order of its arguments):
 // every use of one argument binds the same value, a list argument expands to one parameter
 // per element, values convert to their argument's declared type. Missing values bind null;
-// more values than arguments, or than max_retrieve_arguments, are an error.
-BoundText bind_text(const Statement& statement, const std::vector<Argument>& values);
+// more values than arguments, or than max_retrieve_arguments, are an error: false, with the
+// reason in `why`.
+bool bind_text(const Statement& statement, const std::vector<Argument>& values, BoundText& out,
+               std::string& why);
 
 // Converts a value to an argument type (string, number, decimal, date, datetime, time, with
 // or without "list"); nullopt when it does not convert. An unknown type keeps the value.

@@ -315,9 +315,9 @@ long Transaction::Retrieve(const Statement& statement, const std::vector<Argumen
         set_error(dbcode_interface, "Transaction not connected");
         return -1;
     }
-    BoundText bound = bind_text(statement, values);
-    if (!bound.error.empty()) {
-        set_error(dbcode_interface, bound.error);
+    BoundText bound;
+    if (std::string why; !bind_text(statement, values, bound, why)) {
+        set_error(dbcode_interface, why);
         return -1;
     }
     out.sqlsyntax = bound.sql;

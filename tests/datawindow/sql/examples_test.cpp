@@ -65,7 +65,7 @@ TEST(Examples, EveryReportRetrievesFromTheExamplesDatabase) {
     const fs::path examples = test::source_dir() / "examples";
     test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(ensure_database(examples / "sales.sql", dir / "sales.db", &error)) << error;
+    ASSERT_TRUE(ensure_database(examples / "sales.sql", dir / "sales.db", error)) << error;
     Transaction sqlca;
     sqlca.Database = (dir / "sales.db").string();
     ASSERT_EQ(sqlca.Connect(), 0) << sqlca.SQLErrText;
@@ -126,8 +126,7 @@ TEST(Examples, EveryReportRetrievesFromTheExamplesDatabase) {
 TEST(Examples, CrosstabDataCoversEveryRegionAndQuarter) {
     test::TempDir dir;
     std::string error;
-    ASSERT_TRUE(
-        ensure_database(test::source_dir() / "examples" / "sales.sql", dir / "s.db", &error))
+    ASSERT_TRUE(ensure_database(test::source_dir() / "examples" / "sales.sql", dir / "s.db", error))
         << error;
     Transaction sqlca;
     sqlca.Database = (dir / "s.db").string();

@@ -32,7 +32,7 @@ protected:
     void SetUp() override {
         write_file(dir_ / "test.sql", schema);
         std::string error;
-        ASSERT_TRUE(ensure_database(dir_ / "test.sql", db_file(), &error)) << error;
+        ASSERT_TRUE(ensure_database(dir_ / "test.sql", db_file(), error)) << error;
         tr_.Database = db_file().string();
         ASSERT_EQ(tr_.Connect(), 0) << tr_.SQLErrText;
     }
@@ -428,10 +428,10 @@ TEST(EnsureDatabase, BuildsOnceAndAtomically) {
     write_file(dir / "a.sql", "CREATE TABLE t(x); INSERT INTO t VALUES (1);");
     std::string error;
     fs::path db = dir / "sub" / "a.db";
-    ASSERT_TRUE(ensure_database(dir / "a.sql", db, &error)) << error;
+    ASSERT_TRUE(ensure_database(dir / "a.sql", db, error)) << error;
     // An existing database is kept as it is, even when the SQL text changes.
     write_file(dir / "a.sql", "CREATE TABLE t(x); INSERT INTO t VALUES (1), (2);");
-    ASSERT_TRUE(ensure_database(dir / "a.sql", db, &error)) << error;
+    ASSERT_TRUE(ensure_database(dir / "a.sql", db, error)) << error;
     Transaction t;
     t.Database = db.string();
     ASSERT_EQ(t.Connect(), 0) << t.SQLErrText;
@@ -442,12 +442,12 @@ TEST(EnsureDatabase, BuildsOnceAndAtomically) {
 
     // A failing script leaves nothing behind, no partial database and no temporary file.
     write_file(dir / "bad.sql", "CREATE TABLE t(x); INSERT INTO nope VALUES (1);");
-    EXPECT_FALSE(ensure_database(dir / "bad.sql", dir / "bad.db", &error));
+    EXPECT_FALSE(ensure_database(dir / "bad.sql", dir / "bad.db", error));
     EXPECT_NE(error.find("no such table: nope"), std::string::npos) << error;
     write_file(dir / "open.sql", "BEGIN; CREATE TABLE t(x);");
-    EXPECT_FALSE(ensure_database(dir / "open.sql", dir / "open.db", &error));
+    EXPECT_FALSE(ensure_database(dir / "open.sql", dir / "open.db", error));
     EXPECT_NE(error.find("transaction open"), std::string::npos) << error;
-    EXPECT_FALSE(ensure_database(dir / "missing.sql", dir / "m.db", &error));
+    EXPECT_FALSE(ensure_database(dir / "missing.sql", dir / "m.db", error));
     EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
     std::vector<std::string> left;
     for (auto& e : fs::directory_iterator(dir.path()))
