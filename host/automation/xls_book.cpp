@@ -173,7 +173,8 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
         return false;
     }
     auto globals = substream(s, 0);
-    if (globals.empty() || globals[0].id != 0x0809 || rd16(s, globals[0].at + 4) != 0x0600) {
+    if (globals.empty() || globals[0].id != xls::record::bof ||
+        rd16(s, globals[0].at + 4) != xls::record::biff8) {
         why = "'" + path + "' is no BIFF8 workbook";
         return false;
     }
@@ -181,13 +182,13 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
     bool font_seen = false;
     for (const Record& r : globals) {
         size_t d = r.at + 4;
-        if (r.id == 0x0031 && !font_seen && r.len >= 16) { // FONT: the first is the default
+        if (r.id == xls::record::font && !font_seen && r.len >= 16) { // the first is the default
             font_seen = true;
             double points = rd16(s, d) / 20.0;
             std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
             if (!face.empty()) digit = default_digit(face, points);
         }
-        if (r.id == 0x0085 && r.len >= 8) {                          // BOUNDSHEET
+        if (r.id == xls::record::boundsheet && r.len >= 8) {
             if (static_cast<unsigned char>(s[d + 5]) != 0) continue; // charts, macros
             Sheet sh;
             sh.name = biff_string8(s, d + 7, static_cast<unsigned char>(s[d + 6]));
@@ -197,21 +198,21 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
             auto recs = substream(s, bof);
             int32_t default_col = default_column_pixels(8, digit);
             for (const Record& q : recs)
-                if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
+                if (q.id == xls::record::defcolwidth && q.len >= 2)
                     default_col = default_column_pixels(rd16(s, q.at + 4), digit);
             sh.columns.set_default(default_col);
             std::vector<std::pair<int64_t, std::pair<int64_t, int32_t>>> cols;
             std::vector<std::pair<int64_t, int32_t>> rows;
             for (const Record& q : recs) {
                 size_t e = q.at + 4;
-                if (q.id == 0x0225 && q.len >= 4) { // DEFAULTROWHEIGHT
+                if (q.id == xls::record::defaultrowheight && q.len >= 4) {
                     bool hidden = (rd16(s, e) & 0x0002) != 0;
                     sh.rows.set_default(hidden ? 0 : twips_pixels(rd16(s, e + 2)));
-                } else if (q.id == 0x007D && q.len >= 10) { // COLINFO
+                } else if (q.id == xls::record::colinfo && q.len >= 10) {
                     bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
                     int32_t px = hidden ? 0 : column_pixels(rd16(s, e + 4) / 256.0, digit);
                     cols.push_back({rd16(s, e) + 1, {rd16(s, e + 2) + 1, px}});
-                } else if (q.id == 0x0208 && q.len >= 16) { // ROW
+                } else if (q.id == xls::record::row && q.len >= 16) {
                     uint16_t height = rd16(s, e + 6);
                     uint32_t flags = rd32(s, e + 12);
                     bool hidden = (flags & 0x20) != 0, custom = (flags & 0x40) != 0;
@@ -326,7 +327,7 @@ std::vector<double> column_widths(const std::string& s, const std::vector<Record
     double digit = 7;
     double font_twips = 200;
     for (const Record& r : globals) {
-        if (r.id != 0x0031 || r.len < 16) continue; // FONT: the first is the default
+        if (r.id != xls::record::font || r.len < 16) continue; // the first is the default
         size_t d = r.at + 4;
         font_twips = rd16(s, d);
         std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
@@ -338,10 +339,10 @@ std::vector<double> column_widths(const std::string& s, const std::vector<Record
     const double extra = 40960.0 / std::max(font_twips - 15.0, 60.0) + 50.0;
     std::vector<double> widths(256, pixels(8 * 256.0 + extra));
     for (const Record& q : sheet)
-        if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
+        if (q.id == xls::record::defcolwidth && q.len >= 2)
             std::fill(widths.begin(), widths.end(), pixels(rd16(s, q.at + 4) * 256.0 + extra));
     for (const Record& q : sheet) {
-        if (q.id != 0x007D || q.len < 10) continue; // COLINFO
+        if (q.id != xls::record::colinfo || q.len < 10) continue;
         size_t e = q.at + 4;
         const bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
         for (size_t c = rd16(s, e); c <= rd16(s, e + 2) && c < widths.size(); ++c)
@@ -423,7 +424,7 @@ std::string obj_record(uint16_t id) {
     put16(d, 0x0001);
     put32(d, 0); // end
     std::string out;
-    record(out, 0x005D, d);
+    record(out, xls::record::obj, d);
     return out;
 }
 
@@ -439,7 +440,7 @@ std::string selection_record(uint8_t pane, int64_t row, int64_t column) {
     d += static_cast<char>(column - 1);
     d += static_cast<char>(column - 1);
     std::string out;
-    record(out, 0x001D, d);
+    record(out, xls::record::selection, d);
     return out;
 }
 
@@ -471,7 +472,7 @@ bool store_pictures(const Book& book, XlsSave& w, std::string& why) {
         has_pictures = has_pictures || !sh.shapes.empty();
     if (has_pictures)
         for (const Record& r : w.globals)
-            if (r.id == 0x00EB) {
+            if (r.id == xls::record::msodrawinggroup) {
                 why = "'" + book.path + "' holds drawings already; pictures cannot be added to it";
                 return false;
             }
@@ -533,7 +534,7 @@ void drawing_group(XlsSave& w) {
     std::string content;
     art(content, 0xF, 0, 0xF000, static_cast<uint32_t>(dgg.size()));
     content += dgg;
-    record(w.group, 0x00EB, content);
+    record(w.group, xls::record::msodrawinggroup, content);
 }
 
 // Globals: the drawing group before the shared strings (whose index moves with them), the
@@ -544,20 +545,21 @@ void copy_globals(const Book& book, XlsSave& w) {
     size_t sst_shift_from = std::string::npos;
     bool group_written = w.group.empty();
     for (const Record& r : w.globals) {
-        if (!group_written && (r.id == 0x00FC || r.id == 0x000A)) {
+        if (!group_written && (r.id == xls::record::sst || r.id == xls::record::eof)) {
             sst_shift_from = out.size();
             out += w.group;
             group_written = true;
         }
         size_t at = out.size();
         out.append(s, r.at, 4 + r.len);
-        if (r.id == 0x003D && r.len >= 18) { // WINDOW1
+        if (r.id == xls::record::window1 && r.len >= 18) {
             wr16(out, at + 4 + 10, static_cast<uint16_t>(book.active_sheet));
             if (rd16(out, at + 4 + 12) > book.active_sheet)
                 wr16(out, at + 4 + 12, static_cast<uint16_t>(book.active_sheet));
         }
-        if (r.id == 0x0085 && r.len >= 8) w.sheets_at.push_back({at, rd32(s, r.at + 4)});
-        if (r.id == 0x00FF && r.len >= 2 && sst_shift_from != std::string::npos) { // EXTSST
+        if (r.id == xls::record::boundsheet && r.len >= 8)
+            w.sheets_at.push_back({at, rd32(s, r.at + 4)});
+        if (r.id == xls::record::extsst && r.len >= 2 && sst_shift_from != std::string::npos) {
             for (size_t e = at + 6; e + 8 <= at + 4 + r.len; e += 8)
                 wr32(out, e, rd32(out, e) + static_cast<uint32_t>(w.group.size()));
         }
@@ -591,7 +593,7 @@ void sheet_drawing(const Sheet& sh, size_t index, const std::vector<Record>& rec
     art(first, 0xF, 0, 0xF003, static_cast<uint32_t>(spgr_len));
     first += spgr_group;
     for (size_t c = 0; c < containers.size(); ++c) {
-        record(w.out, 0x00EC, c == 0 ? first + containers[c] : containers[c]);
+        record(w.out, xls::record::msodrawing, c == 0 ? first + containers[c] : containers[c]);
         w.out += obj_record(static_cast<uint16_t>(c + 1));
     }
 }
@@ -615,31 +617,32 @@ void copy_sheet(const Book& book, SheetAt& at, size_t& worksheet, XlsSave& w) {
     bool selection_written = false;
     for (size_t k = 0; k < recs.size(); ++k) {
         const Record& r = recs[k];
-        if (sh != nullptr && r.id == 0x023E && !sh->shapes.empty()) // drawings go before WINDOW2
+        if (sh != nullptr && r.id == xls::record::window2 &&
+            !sh->shapes.empty()) // drawings go before it
             sheet_drawing(*sh, index, recs, w);
         size_t pos = out.size();
-        if (sh != nullptr && r.id == 0x001D) { // SELECTION: the active cell
+        if (sh != nullptr && r.id == xls::record::selection) { // the active cell
             pane = static_cast<uint8_t>(s[r.at + 4]);
             out += selection_record(pane, sh->active_row, sh->active_column);
             selection_written = true;
             continue;
         }
         out.append(s, r.at, 4 + r.len);
-        if (r.id == 0x023E && r.len >= 2) { // WINDOW2: selected and shown when active
+        if (r.id == xls::record::window2 && r.len >= 2) { // selected and shown when active
             uint16_t flags = rd16(out, pos + 4);
             flags = index == book.active_sheet && is_sheet ? static_cast<uint16_t>(flags | 0x0600)
                                                            : static_cast<uint16_t>(flags & ~0x0600);
             wr16(out, pos + 4, flags);
-            bool next_is_pane = k + 1 < recs.size() && recs[k + 1].id == 0x0041;
+            bool next_is_pane = k + 1 < recs.size() && recs[k + 1].id == xls::record::pane;
             bool has_selection = false;
             for (const Record& q : recs)
-                has_selection = has_selection || q.id == 0x001D;
+                has_selection = has_selection || q.id == xls::record::selection;
             if (sh != nullptr && !has_selection && !next_is_pane && !selection_written) {
                 out += selection_record(3, sh->active_row, sh->active_column);
                 selection_written = true;
             }
         }
-        if (r.id == 0x020B && r.len >= 16) { // INDEX: absolute positions move with the sheet
+        if (r.id == xls::record::index && r.len >= 16) { // absolute positions move with the sheet
             for (size_t e = pos + 4 + 12; e + 4 <= pos + 4 + r.len; e += 4)
                 if (uint32_t v = rd32(out, e); v != 0)
                     wr32(out, e, static_cast<uint32_t>(static_cast<int64_t>(v) + delta));
