@@ -48,8 +48,26 @@ void hold_empty_boxes(n_fenqar_band& band) {
     }
 }
 
+// Whether another object stands between object k and its line: walking away from it (forward
+// or back in the order of the objects) while `reaches` holds, the first one not left out that
+// `overlaps`. That one loses its own line on the same side.
+template <class Reaches, class Overlaps>
+bool stands_between(const Objects& objects, std::size_t k, bool forward,
+                    n_fenqar_line* n_fenqar_object::*side, Reaches reaches, Overlaps overlaps) {
+    for (std::size_t j = k; forward ? ++j < objects.size() : j-- > 0;) {
+        n_fenqar_object& b = *objects[j];
+        if (!reaches(b)) break;
+        if (forward ? out_of_short_set(b) : out_of_full_set(b)) continue;
+        if (overlaps(b)) {
+            b.*side = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Object k, in left-to-right order, takes the vertical line nearest on its left, unless another
-// object stands between (which then loses its own left line).
+// object stands between.
 void attach_left_line(const Objects& objects, std::size_t k, const Lines& vlines) {
     n_fenqar_object& a = *objects[k];
     n_fenqar_line* left = nullptr;
@@ -57,16 +75,11 @@ void attach_left_line(const Objects& objects, std::size_t k, const Lines& vlines
         if (vlines[j]->y1 <= a.y1 + 30 && vlines[j]->y2 >= a.y2 - 30 && vlines[j]->x1 < a.x1 + 30)
             left = vlines[j].get();
     if (left == nullptr) return;
-    for (std::size_t j = k; j-- > 0;) {
-        n_fenqar_object& b = *objects[j];
-        if (b.x2 - 30 < left->x1) break;
-        if (out_of_full_set(b)) continue;
-        if (b.y1 + 30 < a.y2 && b.y2 - 30 > a.y1) {
-            b.inv_leftline = nullptr;
-            return;
-        }
-    }
-    a.inv_leftline = left;
+    if (!stands_between(
+            objects, k, false, &n_fenqar_object::inv_leftline,
+            [&](const n_fenqar_object& b) { return b.x2 - 30 >= left->x1; },
+            [&](const n_fenqar_object& b) { return b.y1 + 30 < a.y2 && b.y2 - 30 > a.y1; }))
+        a.inv_leftline = left;
 }
 
 // The same on the right, for an object that has a left line.
@@ -77,16 +90,11 @@ void attach_right_line(const Objects& objects, std::size_t k, const Lines& vline
         if (vlines[j]->y1 <= a.y1 + 30 && vlines[j]->y2 >= a.y2 - 30 && vlines[j]->x1 > a.x2 - 30)
             right = vlines[j].get();
     if (right == nullptr) return;
-    for (std::size_t j = k + 1; j < objects.size(); ++j) {
-        n_fenqar_object& c = *objects[j];
-        if (c.x1 + 30 > right->x1) break;
-        if (out_of_short_set(c)) continue;
-        if (c.y1 + 30 < a.y2 && c.y2 - 30 > a.y1) {
-            c.inv_rightline = nullptr;
-            return;
-        }
-    }
-    a.inv_rightline = right;
+    if (!stands_between(
+            objects, k, true, &n_fenqar_object::inv_rightline,
+            [&](const n_fenqar_object& c) { return c.x1 + 30 <= right->x1; },
+            [&](const n_fenqar_object& c) { return c.y1 + 30 < a.y2 && c.y2 - 30 > a.y1; }))
+        a.inv_rightline = right;
 }
 
 // The range in which another object blocks a top or bottom line: the object's own box where it
@@ -99,7 +107,7 @@ long right_bound(const n_fenqar_object& a, const n_fenqar_line& h) {
 }
 
 // Object k, in top-to-bottom order, takes the horizontal line nearest above it, unless another
-// object stands between (which then loses its own top line).
+// object stands between.
 void attach_top_line(const Objects& objects, std::size_t k, const Lines& hlines) {
     n_fenqar_object& a = *objects[k];
     n_fenqar_line* top = nullptr;
@@ -108,16 +116,11 @@ void attach_top_line(const Objects& objects, std::size_t k, const Lines& hlines)
             top = hlines[j].get();
     if (top == nullptr) return;
     const long lb = left_bound(a, *top), rb = right_bound(a, *top);
-    for (std::size_t j = k; j-- > 0;) {
-        n_fenqar_object& b = *objects[j];
-        if (b.y2 - 30 < top->y1) break;
-        if (out_of_full_set(b)) continue;
-        if (b.x1 + 30 < rb && b.x2 - 30 > lb) {
-            b.inv_topline = nullptr;
-            return;
-        }
-    }
-    a.inv_topline = top;
+    if (!stands_between(
+            objects, k, false, &n_fenqar_object::inv_topline,
+            [&](const n_fenqar_object& b) { return b.y2 - 30 >= top->y1; },
+            [&](const n_fenqar_object& b) { return b.x1 + 30 < rb && b.x2 - 30 > lb; }))
+        a.inv_topline = top;
 }
 
 // The same below.
@@ -129,16 +132,11 @@ void attach_bottom_line(const Objects& objects, std::size_t k, const Lines& hlin
             bottom = hlines[j].get();
     if (bottom == nullptr) return;
     const long lb = left_bound(a, *bottom), rb = right_bound(a, *bottom);
-    for (std::size_t j = k + 1; j < objects.size(); ++j) {
-        n_fenqar_object& c = *objects[j];
-        if (c.y1 + 30 > bottom->y1) break;
-        if (out_of_short_set(c)) continue;
-        if (c.x1 + 30 < rb && c.x2 - 30 > lb) {
-            c.inv_bottomline = nullptr;
-            return;
-        }
-    }
-    a.inv_bottomline = bottom;
+    if (!stands_between(
+            objects, k, true, &n_fenqar_object::inv_bottomline,
+            [&](const n_fenqar_object& c) { return c.y1 + 30 <= bottom->y1; },
+            [&](const n_fenqar_object& c) { return c.x1 + 30 < rb && c.x2 - 30 > lb; }))
+        a.inv_bottomline = bottom;
 }
 
 } // namespace
