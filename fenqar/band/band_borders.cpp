@@ -6,6 +6,8 @@
 #include "fenqar/report/n_fenqar_requestor.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace fenqar {
 
@@ -21,135 +23,146 @@ bool out_of_short_set(const n_fenqar_object& o) {
     return o.objtype == "tempobj" || o.isborderonly;
 }
 
-} // namespace
+using Objects = std::vector<std::unique_ptr<n_fenqar_object>>;
+using Lines = std::vector<std::unique_ptr<n_fenqar_line>>;
 
-void n_fenqar_band::of_getobjectborderinfo() {
-    if (inv_requestor == nullptr || inv_layout == nullptr) return;
-    const std::size_t nv = inv_vlines.size();
-    const std::size_t nh = inv_hlines.size();
-    if (nv == 0 && nh == 0) return;
-    of_sortline();
-
-    // An empty box between two horizontal lines gets a placeholder, so that it keeps rows of
-    // its own between them.
-    for (std::size_t i = nh; i >= 2; --i) {
-        n_fenqar_line* p = inv_hlines[i - 2].get();
-        n_fenqar_line* l = inv_hlines[i - 1].get();
+// An empty box between two horizontal lines gets a placeholder, so that it keeps rows of its own
+// between them.
+void hold_empty_boxes(n_fenqar_band& band) {
+    const Lines& hlines = band.inv_hlines;
+    for (std::size_t i = hlines.size(); i >= 2; --i) {
+        n_fenqar_line* p = hlines[i - 2].get();
+        n_fenqar_line* l = hlines[i - 1].get();
         if (l->y1 - p->y1 < 50) continue;
         bool occupied = false;
-        for (std::size_t k = 0; k < inv_objects.size() && !occupied; ++k)
-            occupied = inv_objects[k]->y1 >= p->y1 - 30 && inv_objects[k]->y2 <= l->y1 + 30;
+        for (std::size_t k = 0; k < band.inv_objects.size() && !occupied; ++k)
+            occupied =
+                band.inv_objects[k]->y1 >= p->y1 - 30 && band.inv_objects[k]->y2 <= l->y1 + 30;
         if (occupied) continue;
         auto holder = std::make_unique<n_fenqar_object>();
         holder->objtype = "tempobj";
         holder->inv_topline = p;
         holder->inv_bottomline = l;
         holder->of_setposition(l->x1 + 30, p->y1 + 20, l->x1 + 50, l->y1 - 20, "", "", "", "");
-        of_addobject(std::move(holder));
+        band.of_addobject(std::move(holder));
     }
-    const std::size_t n = inv_objects.size();
+}
 
-    if (nv > 0) {
+// Whether another object stands between object k and its line: walking away from it (forward
+// or back in the order of the objects) while `reaches` holds, the first one not left out that
+// `overlaps`. That one loses its own line on the same side.
+template <class Reaches, class Overlaps>
+bool stands_between(const Objects& objects, std::size_t k, bool forward,
+                    n_fenqar_line* n_fenqar_object::*side, Reaches reaches, Overlaps overlaps) {
+    for (std::size_t j = k; forward ? ++j < objects.size() : j-- > 0;) {
+        n_fenqar_object& b = *objects[j];
+        if (!reaches(b)) break;
+        if (forward ? out_of_short_set(b) : out_of_full_set(b)) continue;
+        if (overlaps(b)) {
+            b.*side = nullptr;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Object k, in left-to-right order, takes the vertical line nearest on its left, unless another
+// object stands between.
+void attach_left_line(const Objects& objects, std::size_t k, const Lines& vlines) {
+    n_fenqar_object& a = *objects[k];
+    n_fenqar_line* left = nullptr;
+    for (std::size_t j = vlines.size(); j-- > 0 && left == nullptr;)
+        if (vlines[j]->y1 <= a.y1 + 30 && vlines[j]->y2 >= a.y2 - 30 && vlines[j]->x1 < a.x1 + 30)
+            left = vlines[j].get();
+    if (left == nullptr) return;
+    if (!stands_between(
+            objects, k, false, &n_fenqar_object::inv_leftline,
+            [&](const n_fenqar_object& b) { return b.x2 - 30 >= left->x1; },
+            [&](const n_fenqar_object& b) { return b.y1 + 30 < a.y2 && b.y2 - 30 > a.y1; }))
+        a.inv_leftline = left;
+}
+
+// The same on the right, for an object that has a left line.
+void attach_right_line(const Objects& objects, std::size_t k, const Lines& vlines) {
+    n_fenqar_object& a = *objects[k];
+    n_fenqar_line* right = nullptr;
+    for (std::size_t j = 0; j < vlines.size() && right == nullptr; ++j)
+        if (vlines[j]->y1 <= a.y1 + 30 && vlines[j]->y2 >= a.y2 - 30 && vlines[j]->x1 > a.x2 - 30)
+            right = vlines[j].get();
+    if (right == nullptr) return;
+    if (!stands_between(
+            objects, k, true, &n_fenqar_object::inv_rightline,
+            [&](const n_fenqar_object& c) { return c.x1 + 30 <= right->x1; },
+            [&](const n_fenqar_object& c) { return c.y1 + 30 < a.y2 && c.y2 - 30 > a.y1; }))
+        a.inv_rightline = right;
+}
+
+// The range in which another object blocks a top or bottom line: the object's own box where it
+// has side lines, else as wide as the line and the object together.
+long left_bound(const n_fenqar_object& a, const n_fenqar_line& h) {
+    return a.inv_leftline != nullptr ? a.inv_leftline->x1 : std::min(h.x1, a.x1);
+}
+long right_bound(const n_fenqar_object& a, const n_fenqar_line& h) {
+    return a.inv_rightline != nullptr ? a.inv_rightline->x1 : std::max(h.x2, a.x2);
+}
+
+// Object k, in top-to-bottom order, takes the horizontal line nearest above it, unless another
+// object stands between.
+void attach_top_line(const Objects& objects, std::size_t k, const Lines& hlines) {
+    n_fenqar_object& a = *objects[k];
+    n_fenqar_line* top = nullptr;
+    for (std::size_t j = hlines.size(); j-- > 0 && top == nullptr;)
+        if (hlines[j]->x1 < a.x2 && hlines[j]->x2 > a.x1 && hlines[j]->y1 < a.y1 + 30)
+            top = hlines[j].get();
+    if (top == nullptr) return;
+    const long lb = left_bound(a, *top), rb = right_bound(a, *top);
+    if (!stands_between(
+            objects, k, false, &n_fenqar_object::inv_topline,
+            [&](const n_fenqar_object& b) { return b.y2 - 30 >= top->y1; },
+            [&](const n_fenqar_object& b) { return b.x1 + 30 < rb && b.x2 - 30 > lb; }))
+        a.inv_topline = top;
+}
+
+// The same below.
+void attach_bottom_line(const Objects& objects, std::size_t k, const Lines& hlines) {
+    n_fenqar_object& a = *objects[k];
+    n_fenqar_line* bottom = nullptr;
+    for (std::size_t j = 0; j < hlines.size() && bottom == nullptr; ++j)
+        if (hlines[j]->x1 < a.x2 && hlines[j]->x2 > a.x1 && hlines[j]->y1 >= a.y2 - 30)
+            bottom = hlines[j].get();
+    if (bottom == nullptr) return;
+    const long lb = left_bound(a, *bottom), rb = right_bound(a, *bottom);
+    if (!stands_between(
+            objects, k, true, &n_fenqar_object::inv_bottomline,
+            [&](const n_fenqar_object& c) { return c.y1 + 30 <= bottom->y1; },
+            [&](const n_fenqar_object& c) { return c.x1 + 30 < rb && c.x2 - 30 > lb; }))
+        a.inv_bottomline = bottom;
+}
+
+} // namespace
+
+void n_fenqar_band::of_getobjectborderinfo() {
+    if (inv_requestor == nullptr || inv_layout == nullptr) return;
+    if (inv_vlines.empty() && inv_hlines.empty()) return;
+    of_sortline();
+    hold_empty_boxes(*this);
+    // The placeholders take part: they block lines like any object.
+    const std::size_t n = inv_objects.size();
+    if (!inv_vlines.empty()) {
         of_sortobject_x();
         for (std::size_t k = 0; k < n; ++k) {
-            n_fenqar_object& a = *inv_objects[k];
-            if (out_of_full_set(a)) continue;
-            auto spans = [&](const n_fenqar_line& v) {
-                return v.y1 <= a.y1 + 30 && v.y2 >= a.y2 - 30;
-            };
-            // The line nearest on the left, unless another object stands between.
-            n_fenqar_line* left = nullptr;
-            for (std::size_t j = nv; j-- > 0 && left == nullptr;)
-                if (spans(*inv_vlines[j]) && inv_vlines[j]->x1 < a.x1 + 30)
-                    left = inv_vlines[j].get();
-            if (left != nullptr) {
-                bool blocked = false;
-                for (std::size_t j = k; j-- > 0;) {
-                    n_fenqar_object& b = *inv_objects[j];
-                    if (b.x2 - 30 < left->x1) break;
-                    if (out_of_full_set(b)) continue;
-                    if (b.y1 + 30 < a.y2 && b.y2 - 30 > a.y1) {
-                        b.inv_leftline = nullptr;
-                        blocked = true;
-                        break;
-                    }
-                }
-                if (!blocked) a.inv_leftline = left;
-            }
-            if (a.inv_leftline == nullptr) continue;
-
-            n_fenqar_line* right = nullptr;
-            for (std::size_t j = 0; j < nv && right == nullptr; ++j)
-                if (spans(*inv_vlines[j]) && inv_vlines[j]->x1 > a.x2 - 30)
-                    right = inv_vlines[j].get();
-            if (right == nullptr) continue;
-            bool blocked = false;
-            for (std::size_t j = k + 1; j < n; ++j) {
-                n_fenqar_object& c = *inv_objects[j];
-                if (c.x1 + 30 > right->x1) break;
-                if (out_of_short_set(c)) continue;
-                if (c.y1 + 30 < a.y2 && c.y2 - 30 > a.y1) {
-                    c.inv_rightline = nullptr;
-                    blocked = true;
-                    break;
-                }
-            }
-            if (!blocked) a.inv_rightline = right;
+            if (out_of_full_set(*inv_objects[k])) continue;
+            attach_left_line(inv_objects, k, inv_vlines);
+            if (inv_objects[k]->inv_leftline != nullptr)
+                attach_right_line(inv_objects, k, inv_vlines);
         }
     }
-
-    if (nh == 0) return;
+    if (inv_hlines.empty()) return;
     of_sortobject_y();
     for (std::size_t k = 0; k < n; ++k) {
-        n_fenqar_object& a = *inv_objects[k];
-        if (out_of_full_set(a)) continue;
-        auto over = [&](const n_fenqar_line& h) { return h.x1 < a.x2 && h.x2 > a.x1; };
-        // The range in which another object blocks: the object's own box where it has side
-        // lines, else as wide as the line and the object together.
-        auto left_bound = [&](const n_fenqar_line& h) {
-            return a.inv_leftline != nullptr ? a.inv_leftline->x1 : std::min(h.x1, a.x1);
-        };
-        auto right_bound = [&](const n_fenqar_line& h) {
-            return a.inv_rightline != nullptr ? a.inv_rightline->x1 : std::max(h.x2, a.x2);
-        };
-
-        n_fenqar_line* top = nullptr;
-        for (std::size_t j = nh; j-- > 0 && top == nullptr;)
-            if (over(*inv_hlines[j]) && inv_hlines[j]->y1 < a.y1 + 30) top = inv_hlines[j].get();
-        if (top != nullptr) {
-            const long lb = left_bound(*top), rb = right_bound(*top);
-            bool blocked = false;
-            for (std::size_t j = k; j-- > 0;) {
-                n_fenqar_object& b = *inv_objects[j];
-                if (b.y2 - 30 < top->y1) break;
-                if (out_of_full_set(b)) continue;
-                if (b.x1 + 30 < rb && b.x2 - 30 > lb) {
-                    b.inv_topline = nullptr;
-                    blocked = true;
-                    break;
-                }
-            }
-            if (!blocked) a.inv_topline = top;
-        }
-
-        n_fenqar_line* bottom = nullptr;
-        for (std::size_t j = 0; j < nh && bottom == nullptr; ++j)
-            if (over(*inv_hlines[j]) && inv_hlines[j]->y1 >= a.y2 - 30)
-                bottom = inv_hlines[j].get();
-        if (bottom == nullptr) continue;
-        const long lb = left_bound(*bottom), rb = right_bound(*bottom);
-        bool blocked = false;
-        for (std::size_t j = k + 1; j < n; ++j) {
-            n_fenqar_object& c = *inv_objects[j];
-            if (c.y1 + 30 > bottom->y1) break;
-            if (out_of_short_set(c)) continue;
-            if (c.x1 + 30 < rb && c.x2 - 30 > lb) {
-                c.inv_bottomline = nullptr;
-                blocked = true;
-                break;
-            }
-        }
-        if (!blocked) a.inv_bottomline = bottom;
+        if (out_of_full_set(*inv_objects[k])) continue;
+        attach_top_line(inv_objects, k, inv_hlines);
+        attach_bottom_line(inv_objects, k, inv_hlines);
     }
 }
 

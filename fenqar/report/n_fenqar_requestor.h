@@ -29,6 +29,7 @@ class n_fenqar_helper;
 class n_fenqar_layout;
 class n_fenqar_object;
 class n_fenqar_progress;
+struct ustr_objectwalk;
 
 // One registered property expression and its values for the rows of the current detail line.
 struct n_fenqar_expression {
@@ -276,6 +277,14 @@ private:
     std::string evaluate_answer(const std::string& as_request) const;
     // Everything a binding builds, except the layout, which only a top binding owns.
     void reset_binding();
+    // The steps of of_getobjects, over one walk's working values.
+    void of_objectsbegin(ustr_objectwalk& w);
+    bool of_objectheader(ustr_objectwalk& w);
+    bool of_objectband(ustr_objectwalk& w);
+    bool of_objectkind(ustr_objectwalk& w);
+    void of_objectshape(ustr_objectwalk& w);
+    void of_objectrecord(ustr_objectwalk& w);
+    void of_objectsend(const ustr_objectwalk& w);
     // Horizontal lines on a band boundary copied into the neighbouring band.
     void clone_lines();
 

@@ -219,25 +219,38 @@ long n_fenqar_requestor::of_getcontrolheight() const {
 
 namespace {
 
-// What the object walk knows of the object whose lines are made.
+// Which way a line runs on the sheet.
+enum class Run { across, down };
+// A line of the object's own, or a copy of a neighbouring band's line on the shared edge.
+enum class Copy { own, clone };
+
+// What the object walk knows of the object whose lines are made: the object and its position.
 struct ShapeSource {
-    std::string band, type, name, visibleexp;
+    std::string type, name, visibleexp;
     long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     std::string e1, e2, e3, e4;
+
+    // The edges of the object's box; the expressions stay the object's.
+    ShapeSource top() const { return with(x1, y1, x2, y1); }
+    ShapeSource bottom() const { return with(x1, y2, x2, y2); }
+    ShapeSource left() const { return with(x1, y1, x1, y2); }
+    ShapeSource right() const { return with(x2, y1, x2, y2); }
+    ShapeSource with(long ax1, long ay1, long ax2, long ay2) const {
+        ShapeSource s = *this;
+        s.x1 = ax1, s.y1 = ay1, s.x2 = ax2, s.y2 = ay2;
+        return s;
+    }
 };
 
-} // namespace
-
 // One line record registered with its band (which may merge it into a line it holds).
-static void add_line(n_fenqar_requestor& a, n_fenqar_band* band, long x1, long y1, long x2, long y2,
-                     const std::string& e1, const std::string& e2, const std::string& e3,
-                     const std::string& e4, const std::string& type, const std::string& name,
-                     bool ishline, const std::string& visibleexp, bool clone) {
+void add_line(n_fenqar_requestor& a, n_fenqar_band* band, const ShapeSource& s, Run run,
+              Copy copy = Copy::own) {
+    const bool ishline = run == Run::across;
     auto line = std::make_unique<n_fenqar_line>();
-    line->isclone = clone;
-    line->visibleexp = visibleexp;
-    line->of_setposition(x1, y1, x2, y2, e1, e2, e3, e4);
-    line->of_setrequestor(&a, type, name, ishline);
+    line->isclone = copy == Copy::clone;
+    line->visibleexp = s.visibleexp;
+    line->of_setposition(s.x1, s.y1, s.x2, s.y2, s.e1, s.e2, s.e3, s.e4);
+    line->of_setrequestor(&a, s.type, s.name, ishline);
     if (ishline)
         band->of_addhline(std::move(line));
     else
@@ -246,235 +259,278 @@ static void add_line(n_fenqar_requestor& a, n_fenqar_band* band, long x1, long y
 
 // Whether the object is left out as hidden; the value and expression of its Visible property
 // are handed back.
-static bool hidden(n_fenqar_requestor& a, const std::string& name, std::string& value,
-                   std::string& exp) {
+bool hidden(n_fenqar_requestor& a, const std::string& name, std::string& value, std::string& exp) {
     value.clear();
     exp.clear();
     a.of_getproperty(name, "Visible", value, exp);
     return (value == "0" && exp.empty()) || host::base::trim(exp, host::base::spaces) == "0";
 }
 
-int n_fenqar_requestor::of_getobjects() {
-    const bool grid = grid_or_crosstab(is_processing);
-    const bool crosstab = is_processing == "4";
-    n_fenqar_helper& api = *of_getwinapi();
+} // namespace
 
+// Working values of one walk over the report's objects: the report's kind, what it reads once,
+// and the object at hand.
+struct ustr_objectwalk {
+    bool grid = false;
+    bool crosstab = false;
+    n_fenqar_helper* api = nullptr;
     std::vector<std::string> objects;
-    of_parsetoarray(of_describe("DataWindow.Objects"), std::string("\t"), objects);
+    std::vector<std::string> crosstab_columns; // trimmed
+    long last_x2 = 0;       // a grid's right edge: the furthest right of its visible detail objects
+    long bandheight = 0;    // the height of the object's band; a graph's is fixed
+    std::string value, exp; // scratch for property reads
 
-    std::vector<std::string> crosstab_columns;
-    long bandheight = 0;
-    if (crosstab) {
+    // The object at hand.
+    ShapeSource s;
+    std::string band;        // the band that shows it (a layer shows in the header)
+    bool foreground = false; // on a layer above the bands
+    bool autoheight = false; // its band grows with its contents
+    bool skipborder = false; // tagged to draw no border lines
+};
+
+int n_fenqar_requestor::of_getobjects() {
+    ustr_objectwalk w;
+    of_objectsbegin(w);
+    for (const std::string& name : w.objects) {
+        w.s = ShapeSource{};
+        w.s.name = name;
+        w.s.type = of_describe(name, "Type");
+        w.band = of_describe(name, "Band");
+        if (w.band == "?" || w.band == "!") continue;
+        if (hidden(*this, name, w.value, w.exp)) continue;
+        w.s.visibleexp = w.exp;
+        if (w.grid && !of_objectheader(w)) continue;
+        if (!of_objectband(w)) continue;
+        if (!of_objectkind(w)) continue;
+        if (w.s.type == "line" || w.s.type == "rectangle" || w.s.type == "roundrectangle") {
+            of_objectshape(w);
+            continue;
+        }
+        if (w.s.type == "ole" || w.s.type == "ellipse" || w.s.type == "oval" ||
+            w.s.type == "tableblob" || w.s.type == "button" || w.s.type == "groupbox")
+            continue;
+        of_objectrecord(w);
+    }
+    of_objectsend(w);
+    return 1;
+}
+
+// The report's kind, its objects, a crosstab's columns and a grid's right edge.
+void n_fenqar_requestor::of_objectsbegin(ustr_objectwalk& w) {
+    w.grid = grid_or_crosstab(is_processing);
+    w.crosstab = is_processing == "4";
+    w.api = of_getwinapi();
+    of_parsetoarray(of_describe("DataWindow.Objects"), std::string("\t"), w.objects);
+    if (w.crosstab) {
         of_parsetoarray(of_describe("DataWindow.Crosstab.Columns"), std::string(","),
-                        crosstab_columns);
-        for (std::string& c : crosstab_columns)
+                        w.crosstab_columns);
+        for (std::string& c : w.crosstab_columns)
             c = host::base::trim(c, host::base::spaces);
         is_header_beginband = "header[2]";
     } else if (is_processing == "3") {
-        bandheight = 30000;
+        w.bandheight = 30000;
     }
-
-    std::string value, exp;
-    long last_x2 = 0;
-    if (grid) {
-        for (const std::string& name : objects) {
-            if (of_describe(name, "Band") != "detail") continue;
-            if (hidden(*this, name, value, exp)) continue;
-            const long right = whole_number_before_tab(of_describe(name + ".x")) +
-                               whole_number_before_tab(of_describe(name + ".Width"));
-            last_x2 = std::max(last_x2, right);
-        }
-        last_x2 = to_pbunits(last_x2, is_units, true, api);
-        if (ib_child && crosstab) il_x2 = il_x + last_x2;
+    if (!w.grid) return;
+    for (const std::string& name : w.objects) {
+        if (of_describe(name, "Band") != "detail") continue;
+        if (hidden(*this, name, w.value, w.exp)) continue;
+        const long right = whole_number_before_tab(of_describe(name + ".x")) +
+                           whole_number_before_tab(of_describe(name + ".Width"));
+        w.last_x2 = std::max(w.last_x2, right);
     }
+    w.last_x2 = to_pbunits(w.last_x2, is_units, true, *w.api);
+    if (ib_child && w.crosstab) il_x2 = il_x + w.last_x2;
+}
 
-    for (const std::string& name : objects) {
-        std::string type = of_describe(name, "Type");
-        std::string band = of_describe(name, "Band");
-        if (band == "?" || band == "!") continue;
-        if (hidden(*this, name, value, exp)) continue;
-        const std::string visibleexp = exp;
-        long x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-        std::string e1, e2, e3, e4;
-
-        if (grid) {
-            const std::string border = of_describe(name, "Border");
-            // A rule under the column headings, across the report, ends the title rows.
-            if (border == "4" && is_layer(band)) {
-                of_getobjectposition(band, type, name, x1, y1, x2, y2, e1, e2, e3, e4);
-                if (x1 < 100 && last_x2 < x2 + 100 && 0 < y2 && y2 < il_header_beginy)
-                    il_header_beginy = y2;
-            }
-            if (is_layer(band) && type == "text" && of_describe(name + ".Text").empty()) continue;
-            if (name == "sys_lastcol" && band == "detail") continue;
-            if (is_processing == "1" && band == "header" &&
-                (type == "text" || type == "column" || type == "compute")) {
-                const long y = to_pbunits(whole_number_before_tab(of_describe(name + ".Y")),
-                                          is_units, false, api);
-                if (y < il_header_beginy) il_header_beginy = y;
-            }
-            if (crosstab && band.find("header") != std::string::npos) {
-                for (const std::string& c : crosstab_columns) {
-                    if (name != c + "_t") continue;
-                    const long y = to_pbunits(whole_number_before_tab(of_describe(name + ".Y")),
-                                              is_units, false, api);
-                    if (y < il_header_beginy) {
-                        il_header_beginy = y;
-                        is_header_beginband = band;
-                    }
-                    break;
-                }
-            }
-        }
-
-        bool foreground = false;
-        if (is_layer(band)) {
-            band = crosstab ? "header[1]" : "header";
-            foreground = true;
-        }
-
-        bool bandautoheight = false;
-        if (is_processing != "3") {
-            if (!foreground)
-                bandautoheight = of_describe("DataWindow." + band + ".Height.AutoSize") == "yes";
-            bandheight = of_getbandheight(band);
-            if (bandheight == 0 && !bandautoheight) {
-                // A zero-height band shows nothing, but in a grid its columns still divide
-                // the sheet.
-                if (is_processing == "1" || (crosstab && band == "detail")) {
-                    const long x = of_getobject_x1(name);
-                    if (!of_ischild())
-                        inv_layout->of_registcolumn(x);
-                    else
-                        inv_layout->of_registobject(x, true);
-                }
-                continue;
-            }
-        }
-
-        if (type == "compute") {
-            const std::string coltype = of_describe(name + ".ColType");
-            if (coltype.empty() || coltype == "!" || coltype == "?") continue;
-        }
-
-        const std::string tag = host::base::lower_ascii(of_describe(name + ".tag"));
-        if (tag == fenqar_bandcolor) {
-            n_fenqar_band* b = of_getband(band);
-            value.clear();
-            exp.clear();
-            of_getproperty(name,
-                           type == "rectangle" || type == "roundrectangle" ? "Brush.Color"
-                                                                           : "BackGround.Color",
-                           value, exp);
-            b->of_setbkcolor(whole_number(value), exp);
-            continue;
-        }
-        const bool skipborder = tag.find(fenqar_skipborder) != std::string::npos;
-
-        if (type == "line" || type == "rectangle" || type == "roundrectangle") {
-            if (grid || skipborder) continue;
-            of_getobjectposition(band, type, name, x1, y1, x2, y2, e1, e2, e3, e4);
-            if (y1 > bandheight && !bandautoheight) continue;
-            if (y2 > bandheight && !bandautoheight) y2 = bandheight;
-            n_fenqar_band* b = of_getband(band);
-            x1 += il_x;
-            x2 += il_x;
-            if (ib_child) {
-                if (il_x2 < x1) continue;
-                if (x2 > il_x2) x2 = il_x2;
-            }
-            const long w = x2 - x1, h = y2 - y1;
-            if (type == "line") {
-                if (w >= 100 && h <= 5)
-                    add_line(*this, b, x1, y1, x2, y2, e1, e2, e3, e4, type, name, true, visibleexp,
-                             false);
-                else if (h >= 50 && w <= 5)
-                    add_line(*this, b, x1, y1, x2, y2, e1, e2, e3, e4, type, name, false,
-                             visibleexp, false);
-            } else if (w >= 100 && h >= 50) {
-                add_line(*this, b, x1, y1, x2, y1, e1, e2, e3, e4, type, name, true, visibleexp,
-                         false);
-                add_line(*this, b, x1, y2, x2, y2, e1, e2, e3, e4, type, name, true, visibleexp,
-                         false);
-                add_line(*this, b, x1, y1, x1, y2, e1, e2, e3, e4, type, name, false, visibleexp,
-                         false);
-                add_line(*this, b, x2, y1, x2, y2, e1, e2, e3, e4, type, name, false, visibleexp,
-                         false);
-            } else if (w >= 100 && h < 30) {
-                add_line(*this, b, x1, y1, x2, y1, e1, e2, e3, e2, type, name, true, visibleexp,
-                         false);
-            } else if (w < 30 && h >= 50) {
-                add_line(*this, b, x1, y1, x1, y2, e1, e2, e1, e4, type, name, false, visibleexp,
-                         false);
-            }
-            continue;
-        }
-        if (type == "ole" || type == "ellipse" || type == "oval" || type == "tableblob" ||
-            type == "button" || type == "groupbox")
-            continue;
-
-        of_getobjectposition(band, type, name, x1, y1, x2, y2, e1, e2, e3, e4);
-        if (x2 - x1 <= 10) continue;
-        if (y2 - y1 <= 10 && of_describe(name, "Height.AutoSize") != "yes") continue;
-        if (y1 >= bandheight && !bandautoheight) continue;
-        if (y2 > bandheight && !bandautoheight) y2 = bandheight;
-        if (grid && !foreground && (x1 > last_x2 || x2 - x1 <= 30)) continue;
-
-        const std::string border = of_describe(name + ".Border");
-        x1 += il_x;
-        x2 += il_x;
-        if (ib_child) {
-            if (x1 + 20 >= il_x2) continue;
-            if (x2 > il_x2) x2 = il_x2;
-        }
-        const bool boxed = border == "2" || border == "4";
-        if (boxed && !grid && !skipborder &&
-            (type == "text" || type == "column" || type == "compute") && x2 - x1 >= 100 &&
-            y2 - y1 >= 50) {
-            n_fenqar_band* b = of_getband(band);
-            if (border == "2") {
-                add_line(*this, b, x1, y1, x1, y2, e1, e2, e3, e4, type, name, false, visibleexp,
-                         false);
-                add_line(*this, b, x2, y1, x2, y2, e1, e2, e3, e4, type, name, false, visibleexp,
-                         false);
-                add_line(*this, b, x1, y1, x2, y1, e1, e2, e3, e4, type, name, true, visibleexp,
-                         false);
-            }
-            add_line(*this, b, x1, y2, x2, y2, e1, e2, e3, e4, type, name, true, visibleexp, false);
-        }
-        if (type == "text" && boxed && of_describe(name + ".Text").empty()) continue;
-
-        n_fenqar_band* b = of_getband(band);
-        if (b->of_existsobject(record_name(name))) continue;
-        auto object = std::make_unique<n_fenqar_object>();
-        object->isforeground = foreground;
-        object->visibleexp = visibleexp;
-        object->skipborder = skipborder;
-        object->of_setposition(x1, y1, x2, y2, e1, e2, e3, e4);
-        object->of_setrequestor(this, b, type, name);
-        if (ib_child && object->of_gettextrect_x1() + 30 > il_x2) {
-            // The record goes with its nested adapter; no list may keep it.
-            of_removereport(object.get());
-            continue;
-        }
-        // A column that grows with its text takes the height of each row's own text, measured
-        // at the width its cells have on the sheet: its band's rows are rebuilt for every row.
-        const bool grows = object->autoheight && (type == "column" || type == "compute");
-        b->of_addobject(std::move(object));
-        if (!grid && (!e2.empty() || !e4.empty() || grows)) b->of_setdynamicrowinfo(true);
+// A grid's title rows end at the first column heading (or the rule under them); answers
+// whether the object is shown at all.
+bool n_fenqar_requestor::of_objectheader(ustr_objectwalk& w) {
+    const std::string& name = w.s.name;
+    const std::string& type = w.s.type;
+    const std::string& band = w.band;
+    n_fenqar_helper& api = *w.api;
+    // A rule under the column headings, across the report, ends the title rows.
+    if (of_describe(name, "Border") == "4" && is_layer(band)) {
+        ShapeSource p;
+        of_getobjectposition(band, type, name, p.x1, p.y1, p.x2, p.y2, p.e1, p.e2, p.e3, p.e4);
+        if (p.x1 < 100 && w.last_x2 < p.x2 + 100 && 0 < p.y2 && p.y2 < il_header_beginy)
+            il_header_beginy = p.y2;
     }
+    if (is_layer(band) && type == "text" && of_describe(name + ".Text").empty()) return false;
+    if (name == "sys_lastcol" && band == "detail") return false;
+    if (is_processing == "1" && band == "header" &&
+        (type == "text" || type == "column" || type == "compute")) {
+        const long y =
+            to_pbunits(whole_number_before_tab(of_describe(name + ".Y")), is_units, false, api);
+        if (y < il_header_beginy) il_header_beginy = y;
+    }
+    if (w.crosstab && band.find("header") != std::string::npos) {
+        for (const std::string& c : w.crosstab_columns) {
+            if (name != c + "_t") continue;
+            const long y =
+                to_pbunits(whole_number_before_tab(of_describe(name + ".Y")), is_units, false, api);
+            if (y < il_header_beginy) {
+                il_header_beginy = y;
+                is_header_beginband = band;
+            }
+            break;
+        }
+    }
+    return true;
+}
 
+// The band that shows the object and its height; answers false for a band of no height, whose
+// grid columns still divide the sheet.
+bool n_fenqar_requestor::of_objectband(ustr_objectwalk& w) {
+    w.foreground = false;
+    if (is_layer(w.band)) {
+        w.band = w.crosstab ? "header[1]" : "header";
+        w.foreground = true;
+    }
+    w.autoheight = false;
+    if (is_processing == "3") return true;
+    if (!w.foreground)
+        w.autoheight = of_describe("DataWindow." + w.band + ".Height.AutoSize") == "yes";
+    w.bandheight = of_getbandheight(w.band);
+    if (w.bandheight != 0 || w.autoheight) return true;
+    if (is_processing == "1" || (w.crosstab && w.band == "detail")) {
+        const long x = of_getobject_x1(w.s.name);
+        if (!of_ischild())
+            inv_layout->of_registcolumn(x);
+        else
+            inv_layout->of_registobject(x, true);
+    }
+    return false;
+}
+
+// Computed fields without a value type and band-colour markers make no record; a marker colours
+// its band.
+bool n_fenqar_requestor::of_objectkind(ustr_objectwalk& w) {
+    const std::string& name = w.s.name;
+    const std::string& type = w.s.type;
+    if (type == "compute") {
+        const std::string coltype = of_describe(name + ".ColType");
+        if (coltype.empty() || coltype == "!" || coltype == "?") return false;
+    }
+    const std::string tag = host::base::lower_ascii(of_describe(name + ".tag"));
+    if (tag == fenqar_bandcolor) {
+        n_fenqar_band* b = of_getband(w.band);
+        w.value.clear();
+        w.exp.clear();
+        of_getproperty(name,
+                       type == "rectangle" || type == "roundrectangle" ? "Brush.Color"
+                                                                       : "BackGround.Color",
+                       w.value, w.exp);
+        b->of_setbkcolor(whole_number(w.value), w.exp);
+        return false;
+    }
+    w.skipborder = tag.find(fenqar_skipborder) != std::string::npos;
+    return true;
+}
+
+// A line, rectangle or round rectangle becomes the lines it draws on the cell edges.
+void n_fenqar_requestor::of_objectshape(ustr_objectwalk& w) {
+    if (w.grid || w.skipborder) return;
+    ShapeSource& s = w.s;
+    of_getobjectposition(w.band, s.type, s.name, s.x1, s.y1, s.x2, s.y2, s.e1, s.e2, s.e3, s.e4);
+    if (s.y1 > w.bandheight && !w.autoheight) return;
+    if (s.y2 > w.bandheight && !w.autoheight) s.y2 = w.bandheight;
+    n_fenqar_band* b = of_getband(w.band);
+    s.x1 += il_x;
+    s.x2 += il_x;
+    if (ib_child) {
+        if (il_x2 < s.x1) return;
+        if (s.x2 > il_x2) s.x2 = il_x2;
+    }
+    const long width = s.x2 - s.x1, height = s.y2 - s.y1;
+    if (s.type == "line") {
+        if (width >= 100 && height <= 5)
+            add_line(*this, b, s, Run::across);
+        else if (height >= 50 && width <= 5)
+            add_line(*this, b, s, Run::down);
+    } else if (width >= 100 && height >= 50) {
+        add_line(*this, b, s.top(), Run::across);
+        add_line(*this, b, s.bottom(), Run::across);
+        add_line(*this, b, s.left(), Run::down);
+        add_line(*this, b, s.right(), Run::down);
+    } else if (width >= 100 && height < 30) {
+        // A flat box is one rule: its bottom follows its top.
+        ShapeSource rule = s.top();
+        rule.e4 = rule.e2;
+        add_line(*this, b, rule, Run::across);
+    } else if (width < 30 && height >= 50) {
+        // A narrow box is one rule: its right follows its left.
+        ShapeSource rule = s.left();
+        rule.e3 = rule.e1;
+        add_line(*this, b, rule, Run::down);
+    }
+}
+
+// A text, column or computed field becomes an object record, with the lines of its border.
+void n_fenqar_requestor::of_objectrecord(ustr_objectwalk& w) {
+    ShapeSource& s = w.s;
+    const std::string& type = s.type;
+    of_getobjectposition(w.band, type, s.name, s.x1, s.y1, s.x2, s.y2, s.e1, s.e2, s.e3, s.e4);
+    if (s.x2 - s.x1 <= 10) return;
+    if (s.y2 - s.y1 <= 10 && of_describe(s.name, "Height.AutoSize") != "yes") return;
+    if (s.y1 >= w.bandheight && !w.autoheight) return;
+    if (s.y2 > w.bandheight && !w.autoheight) s.y2 = w.bandheight;
+    if (w.grid && !w.foreground && (s.x1 > w.last_x2 || s.x2 - s.x1 <= 30)) return;
+
+    const std::string border = of_describe(s.name + ".Border");
+    s.x1 += il_x;
+    s.x2 += il_x;
+    if (ib_child) {
+        if (s.x1 + 20 >= il_x2) return;
+        if (s.x2 > il_x2) s.x2 = il_x2;
+    }
+    const bool boxed = border == "2" || border == "4";
+    if (boxed && !w.grid && !w.skipborder &&
+        (type == "text" || type == "column" || type == "compute") && s.x2 - s.x1 >= 100 &&
+        s.y2 - s.y1 >= 50) {
+        n_fenqar_band* b = of_getband(w.band);
+        if (border == "2") {
+            add_line(*this, b, s.left(), Run::down);
+            add_line(*this, b, s.right(), Run::down);
+            add_line(*this, b, s.top(), Run::across);
+        }
+        add_line(*this, b, s.bottom(), Run::across);
+    }
+    if (type == "text" && boxed && of_describe(s.name + ".Text").empty()) return;
+
+    n_fenqar_band* b = of_getband(w.band);
+    if (b->of_existsobject(record_name(s.name))) return;
+    auto object = std::make_unique<n_fenqar_object>();
+    object->isforeground = w.foreground;
+    object->visibleexp = s.visibleexp;
+    object->skipborder = w.skipborder;
+    object->of_setposition(s.x1, s.y1, s.x2, s.y2, s.e1, s.e2, s.e3, s.e4);
+    object->of_setrequestor(this, b, type, s.name);
+    if (ib_child && object->of_gettextrect_x1() + 30 > il_x2) {
+        // The record goes with its nested adapter; no list may keep it.
+        of_removereport(object.get());
+        return;
+    }
+    // A column that grows with its text takes the height of each row's own text, measured
+    // at the width its cells have on the sheet: its band's rows are rebuilt for every row.
+    const bool grows = object->autoheight && (type == "column" || type == "compute");
+    b->of_addobject(std::move(object));
+    if (!w.grid && (!s.e2.empty() || !s.e4.empty() || grows)) b->of_setdynamicrowinfo(true);
+}
+
+// What the walk leaves to the whole report: the title rows' end, the header's fit to the
+// detail's columns, the lines on band edges, the rows per detail line and the sparse columns.
+void n_fenqar_requestor::of_objectsend(const ustr_objectwalk& w) {
     if (il_header_beginy == 60000) il_header_beginy = 0;
 
     if (is_processing == "0" && of_containtband("header") && of_containtband("detail") &&
         of_getband("detail")->of_getvlinescount() < 3)
         of_getband("header")->of_adjustposition(of_getband("detail"));
 
-    if (!grid) clone_lines();
+    if (!w.grid) clone_lines();
 
     of_getrowindetail();
     of_getsparse();
-    return 1;
 }
 
 void n_fenqar_requestor::clone_lines() {
@@ -486,20 +542,25 @@ void n_fenqar_requestor::clone_lines() {
         if (!of_containtband(next)) continue;
         const long h = b->of_getbandheight();
         n_fenqar_band* n = of_getband(next);
+        // The copy keeps the line's horizontal expressions; its vertical place is the edge.
+        const auto copy_at = [](const n_fenqar_line& l, long y) {
+            ShapeSource s;
+            s.type = l.objtype;
+            s.name = l.name;
+            s.x1 = l.x1, s.y1 = y, s.x2 = l.x2, s.y2 = y;
+            s.e1 = l.x1_exp, s.e3 = l.x2_exp;
+            return s;
+        };
         // Lines on a band's bottom edge also draw the next band's top, and the other way.
         for (size_t k = 0; k < b->inv_hlines.size(); ++k) {
             const n_fenqar_line& l = *b->inv_hlines[k];
-            if (!l.isclone && h < l.y1 + rowspace) {
-                add_line(*this, n, l.x1, 0, l.x2, 0, l.x1_exp, "", l.x2_exp, "", l.objtype, l.name,
-                         true, "", true);
-            }
+            if (!l.isclone && h < l.y1 + rowspace)
+                add_line(*this, n, copy_at(l, 0), Run::across, Copy::clone);
         }
         for (size_t k = 0; k < n->inv_hlines.size(); ++k) {
             const n_fenqar_line& l = *n->inv_hlines[k];
-            if (!l.isclone && l.y1 - rowspace <= 0) {
-                add_line(*this, b, l.x1, h, l.x2, h, l.x1_exp, "", l.x2_exp, "", l.objtype, l.name,
-                         true, "", true);
-            }
+            if (!l.isclone && l.y1 - rowspace <= 0)
+                add_line(*this, b, copy_at(l, h), Run::across, Copy::clone);
         }
     }
 }

@@ -173,7 +173,8 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
         return false;
     }
     auto globals = substream(s, 0);
-    if (globals.empty() || globals[0].id != 0x0809 || rd16(s, globals[0].at + 4) != 0x0600) {
+    if (globals.empty() || globals[0].id != xls::record::bof ||
+        rd16(s, globals[0].at + 4) != xls::record::biff8) {
         why = "'" + path + "' is no BIFF8 workbook";
         return false;
     }
@@ -181,13 +182,13 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
     bool font_seen = false;
     for (const Record& r : globals) {
         size_t d = r.at + 4;
-        if (r.id == 0x0031 && !font_seen && r.len >= 16) { // FONT: the first is the default
+        if (r.id == xls::record::font && !font_seen && r.len >= 16) { // the first is the default
             font_seen = true;
             double points = rd16(s, d) / 20.0;
             std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
             if (!face.empty()) digit = default_digit(face, points);
         }
-        if (r.id == 0x0085 && r.len >= 8) {                          // BOUNDSHEET
+        if (r.id == xls::record::boundsheet && r.len >= 8) {
             if (static_cast<unsigned char>(s[d + 5]) != 0) continue; // charts, macros
             Sheet sh;
             sh.name = biff_string8(s, d + 7, static_cast<unsigned char>(s[d + 6]));
@@ -197,21 +198,21 @@ bool load_xls(const std::string& path, Book& book, std::string& why) {
             auto recs = substream(s, bof);
             int32_t default_col = default_column_pixels(8, digit);
             for (const Record& q : recs)
-                if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
+                if (q.id == xls::record::defcolwidth && q.len >= 2)
                     default_col = default_column_pixels(rd16(s, q.at + 4), digit);
             sh.columns.set_default(default_col);
             std::vector<std::pair<int64_t, std::pair<int64_t, int32_t>>> cols;
             std::vector<std::pair<int64_t, int32_t>> rows;
             for (const Record& q : recs) {
                 size_t e = q.at + 4;
-                if (q.id == 0x0225 && q.len >= 4) { // DEFAULTROWHEIGHT
+                if (q.id == xls::record::defaultrowheight && q.len >= 4) {
                     bool hidden = (rd16(s, e) & 0x0002) != 0;
                     sh.rows.set_default(hidden ? 0 : twips_pixels(rd16(s, e + 2)));
-                } else if (q.id == 0x007D && q.len >= 10) { // COLINFO
+                } else if (q.id == xls::record::colinfo && q.len >= 10) {
                     bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
                     int32_t px = hidden ? 0 : column_pixels(rd16(s, e + 4) / 256.0, digit);
                     cols.push_back({rd16(s, e) + 1, {rd16(s, e + 2) + 1, px}});
-                } else if (q.id == 0x0208 && q.len >= 16) { // ROW
+                } else if (q.id == xls::record::row && q.len >= 16) {
                     uint16_t height = rd16(s, e + 6);
                     uint32_t flags = rd32(s, e + 12);
                     bool hidden = (flags & 0x20) != 0, custom = (flags & 0x40) != 0;
@@ -326,7 +327,7 @@ std::vector<double> column_widths(const std::string& s, const std::vector<Record
     double digit = 7;
     double font_twips = 200;
     for (const Record& r : globals) {
-        if (r.id != 0x0031 || r.len < 16) continue; // FONT: the first is the default
+        if (r.id != xls::record::font || r.len < 16) continue; // the first is the default
         size_t d = r.at + 4;
         font_twips = rd16(s, d);
         std::string face = biff_string8(s, d + 15, static_cast<unsigned char>(s[d + 14]));
@@ -338,10 +339,10 @@ std::vector<double> column_widths(const std::string& s, const std::vector<Record
     const double extra = 40960.0 / std::max(font_twips - 15.0, 60.0) + 50.0;
     std::vector<double> widths(256, pixels(8 * 256.0 + extra));
     for (const Record& q : sheet)
-        if (q.id == 0x0055 && q.len >= 2) // DEFCOLWIDTH
+        if (q.id == xls::record::defcolwidth && q.len >= 2)
             std::fill(widths.begin(), widths.end(), pixels(rd16(s, q.at + 4) * 256.0 + extra));
     for (const Record& q : sheet) {
-        if (q.id != 0x007D || q.len < 10) continue; // COLINFO
+        if (q.id != xls::record::colinfo || q.len < 10) continue;
         size_t e = q.at + 4;
         const bool hidden = (rd16(s, e + 8) & 0x0001) != 0;
         for (size_t c = rd16(s, e); c <= rd16(s, e + 2) && c < widths.size(); ++c)
@@ -423,7 +424,7 @@ std::string obj_record(uint16_t id) {
     put16(d, 0x0001);
     put32(d, 0); // end
     std::string out;
-    record(out, 0x005D, d);
+    record(out, xls::record::obj, d);
     return out;
 }
 
@@ -439,194 +440,236 @@ std::string selection_record(uint8_t pane, int64_t row, int64_t column) {
     d += static_cast<char>(column - 1);
     d += static_cast<char>(column - 1);
     std::string out;
-    record(out, 0x001D, d);
+    record(out, xls::record::selection, d);
     return out;
 }
 
-} // namespace
+// Working values of one save: the pictures' store and shape ids, worked out first, then the new
+// stream, copied record by record from the original with the changes made on the way.
+struct XlsSave {
+    explicit XlsSave(const std::string& original) : s(original) {}
 
-bool save_xls(const Book& book, std::string& why) {
-    const std::string& s = book.original;
-    auto globals = substream(s, 0);
+    const std::string& s; // the original stream
+    std::vector<Record> globals;
+    std::vector<Blip> blips;                             // one for each distinct picture
+    std::map<std::string_view, uint32_t> blip_of_data;   // -> its place in the store, from 1
+    std::vector<std::vector<uint32_t>> pib;              // each sheet's shapes' places in it
+    std::vector<std::pair<uint32_t, uint32_t>> clusters; // drawing id, ids used
+    std::vector<uint32_t> first_spid;                    // each sheet's group id; 0 without shapes
+    uint32_t drawings = 0, shapes_total = 0, spid_max = 0;
+    std::string group; // the drawing group record; empty without pictures
+
+    std::string out;
+    std::vector<SheetAt> sheets_at;
+    uint32_t dg = 0; // the last drawing written
+};
+
+// The store of pictures, in the order first placed; a drawing group of its own would stand
+// beside the file's, so a file with drawings takes no pictures.
+bool store_pictures(const Book& book, XlsSave& w, std::string& why) {
     bool has_pictures = false;
     for (const Sheet& sh : book.sheets)
         has_pictures = has_pictures || !sh.shapes.empty();
-    // A drawing group of its own would stand beside the file's: refuse rather than damage it.
     if (has_pictures)
-        for (const Record& r : globals)
-            if (r.id == 0x00EB) {
+        for (const Record& r : w.globals)
+            if (r.id == xls::record::msodrawinggroup) {
                 why = "'" + book.path + "' holds drawings already; pictures cannot be added to it";
                 return false;
             }
-    // The store of pictures: one entry for each distinct picture, in the order first placed.
-    std::vector<Blip> blips;
-    std::map<std::string_view, uint32_t> blip_of_data; // -> its place in the store, from 1
-    std::vector<std::vector<uint32_t>> pib(book.sheets.size());
+    w.pib.resize(book.sheets.size());
     for (size_t i = 0; i < book.sheets.size(); ++i)
         for (const Shape& shape : book.sheets[i].shapes) {
-            auto [it, added] = blip_of_data.try_emplace(shape.image.data, 0);
+            auto [it, added] = w.blip_of_data.try_emplace(shape.image.data, 0);
             if (added) {
                 Blip b;
                 if (!blip_of(shape.image, b, why)) return false;
-                blips.push_back(std::move(b));
-                it->second = static_cast<uint32_t>(blips.size());
+                w.blips.push_back(std::move(b));
+                it->second = static_cast<uint32_t>(w.blips.size());
             }
-            ++blips[it->second - 1].refs;
-            pib[i].push_back(it->second);
+            ++w.blips[it->second - 1].refs;
+            w.pib[i].push_back(it->second);
         }
-    // Shape ids come in clusters of 1024, each drawing in clusters of its own: the first id of
-    // a drawing is its group's.
-    std::string group;
-    uint32_t drawings = 0, shapes_total = 0, spid_max = 0, next_cluster = 1;
-    std::vector<std::pair<uint32_t, uint32_t>> clusters; // drawing id, ids used
-    std::vector<uint32_t> first_spid(book.sheets.size(), 0);
+    return true;
+}
+
+// Shape ids come in clusters of 1024, each drawing in clusters of its own: the first id of a
+// drawing is its group's.
+void number_shapes(const Book& book, XlsSave& w) {
+    uint32_t next_cluster = 1;
+    w.first_spid.assign(book.sheets.size(), 0);
     for (size_t i = 0; i < book.sheets.size(); ++i) {
         const Sheet& sh = book.sheets[i];
         if (sh.shapes.empty()) continue;
-        ++drawings;
+        ++w.drawings;
         uint32_t n = static_cast<uint32_t>(sh.shapes.size()) + 1;
-        first_spid[i] = next_cluster * 1024;
+        w.first_spid[i] = next_cluster * 1024;
         for (uint32_t left = n; left > 0; left -= std::min(left, 1024u)) {
-            clusters.push_back({drawings, std::min(left, 1024u)});
+            w.clusters.push_back({w.drawings, std::min(left, 1024u)});
             ++next_cluster;
         }
-        shapes_total += n;
-        spid_max = first_spid[i] + n;
+        w.shapes_total += n;
+        w.spid_max = w.first_spid[i] + n;
     }
-    if (!blips.empty()) {
-        std::string dgg;
-        art(dgg, 0, 0, 0xF006, static_cast<uint32_t>(16 + 8 * clusters.size()));
-        put32(dgg, spid_max + 1);
-        put32(dgg, static_cast<uint32_t>(clusters.size() + 1));
-        put32(dgg, shapes_total);
-        put32(dgg, drawings);
-        for (auto [dg, used] : clusters) {
-            put32(dgg, dg);
-            put32(dgg, used);
-        }
-        std::string store;
-        for (const Blip& b : blips)
-            store += bse(b);
-        art(dgg, 0xF, static_cast<uint16_t>(blips.size()), 0xF001,
-            static_cast<uint32_t>(store.size()));
-        dgg += store;
-        std::string content;
-        art(content, 0xF, 0, 0xF000, static_cast<uint32_t>(dgg.size()));
-        content += dgg;
-        record(group, 0x00EB, content);
-    }
+}
 
-    // Globals: the drawing group before the shared strings (whose index moves with them), the
-    // active tab in WINDOW1; the sheets' positions are patched once they are written.
-    std::string out;
-    std::vector<SheetAt> sheets_at;
+// The drawing group: the id clusters and the store of pictures.
+void drawing_group(XlsSave& w) {
+    if (w.blips.empty()) return;
+    std::string dgg;
+    art(dgg, 0, 0, 0xF006, static_cast<uint32_t>(16 + 8 * w.clusters.size()));
+    put32(dgg, w.spid_max + 1);
+    put32(dgg, static_cast<uint32_t>(w.clusters.size() + 1));
+    put32(dgg, w.shapes_total);
+    put32(dgg, w.drawings);
+    for (auto [dg, used] : w.clusters) {
+        put32(dgg, dg);
+        put32(dgg, used);
+    }
+    std::string store;
+    for (const Blip& b : w.blips)
+        store += bse(b);
+    art(dgg, 0xF, static_cast<uint16_t>(w.blips.size()), 0xF001,
+        static_cast<uint32_t>(store.size()));
+    dgg += store;
+    std::string content;
+    art(content, 0xF, 0, 0xF000, static_cast<uint32_t>(dgg.size()));
+    content += dgg;
+    record(w.group, xls::record::msodrawinggroup, content);
+}
+
+// Globals: the drawing group before the shared strings (whose index moves with them), the
+// active tab in WINDOW1; the sheets' positions are patched once they are written.
+void copy_globals(const Book& book, XlsSave& w) {
+    const std::string& s = w.s;
+    std::string& out = w.out;
     size_t sst_shift_from = std::string::npos;
-    bool group_written = group.empty();
-    for (const Record& r : globals) {
-        if (!group_written && (r.id == 0x00FC || r.id == 0x000A)) {
+    bool group_written = w.group.empty();
+    for (const Record& r : w.globals) {
+        if (!group_written && (r.id == xls::record::sst || r.id == xls::record::eof)) {
             sst_shift_from = out.size();
-            out += group;
+            out += w.group;
             group_written = true;
         }
         size_t at = out.size();
         out.append(s, r.at, 4 + r.len);
-        if (r.id == 0x003D && r.len >= 18) { // WINDOW1
+        if (r.id == xls::record::window1 && r.len >= 18) {
             wr16(out, at + 4 + 10, static_cast<uint16_t>(book.active_sheet));
             if (rd16(out, at + 4 + 12) > book.active_sheet)
                 wr16(out, at + 4 + 12, static_cast<uint16_t>(book.active_sheet));
         }
-        if (r.id == 0x0085 && r.len >= 8) sheets_at.push_back({at, rd32(s, r.at + 4)});
-        if (r.id == 0x00FF && r.len >= 2 && sst_shift_from != std::string::npos) { // EXTSST
+        if (r.id == xls::record::boundsheet && r.len >= 8)
+            w.sheets_at.push_back({at, rd32(s, r.at + 4)});
+        if (r.id == xls::record::extsst && r.len >= 2 && sst_shift_from != std::string::npos) {
             for (size_t e = at + 6; e + 8 <= at + 4 + r.len; e += 8)
-                wr32(out, e, rd32(out, e) + static_cast<uint32_t>(group.size()));
+                wr32(out, e, rd32(out, e) + static_cast<uint32_t>(w.group.size()));
         }
     }
+}
 
-    uint32_t dg = 0;
-    size_t worksheet = 0;
-    for (SheetAt& at : sheets_at) {
-        auto recs = substream(s, at.bof);
-        uint32_t new_bof = static_cast<uint32_t>(out.size());
-        wr32(out, at.boundsheet + 4, new_bof);
-        bool is_sheet = static_cast<unsigned char>(s[at.boundsheet + 4 + 5]) == 0;
-        const Sheet* sh =
-            is_sheet && worksheet < book.sheets.size() ? &book.sheets[worksheet] : nullptr;
-        size_t index = worksheet;
-        if (is_sheet) ++worksheet;
-        int64_t delta = static_cast<int64_t>(new_bof) - static_cast<int64_t>(at.bof);
-        uint8_t pane = 3;
-        bool selection_written = false;
-        for (size_t k = 0; k < recs.size(); ++k) {
-            const Record& r = recs[k];
-            if (sh != nullptr && r.id == 0x023E &&
-                !sh->shapes.empty()) { // drawings go before WINDOW2
-                ++dg;
-                std::vector<std::string> containers;
-                const uint32_t group_spid = first_spid[index];
-                uint32_t spid = group_spid;
-                const std::vector<double> widths = column_widths(s, globals, recs);
-                for (size_t k2 = 0; k2 < sh->shapes.size(); ++k2)
-                    containers.push_back(
-                        picture_container(*sh, widths, sh->shapes[k2], ++spid, pib[index][k2]));
-                std::string spgr_group;
-                art(spgr_group, 0xF, 0, 0xF004, 40);
-                art(spgr_group, 1, 0, 0xF009, 16);
-                spgr_group.append(16, '\0');
-                art(spgr_group, 2, 0, 0xF00A, 8);
-                put32(spgr_group, group_spid);
-                put32(spgr_group, 0x00000005); // the group that holds the sheet's shapes
-                size_t spgr_len = spgr_group.size();
-                for (const auto& c : containers)
-                    spgr_len += c.size();
-                std::string first;
-                art(first, 0xF, 0, 0xF002, static_cast<uint32_t>(16 + 8 + spgr_len));
-                art(first, 0, static_cast<uint16_t>(dg), 0xF008, 8);
-                put32(first, static_cast<uint32_t>(sh->shapes.size() + 1));
-                put32(first, spid);
-                art(first, 0xF, 0, 0xF003, static_cast<uint32_t>(spgr_len));
-                first += spgr_group;
-                for (size_t c = 0; c < containers.size(); ++c) {
-                    record(out, 0x00EC, c == 0 ? first + containers[c] : containers[c]);
-                    out += obj_record(static_cast<uint16_t>(c + 1));
-                }
-            }
-            size_t pos = out.size();
-            if (sh != nullptr && r.id == 0x001D) { // SELECTION: the active cell
-                pane = static_cast<uint8_t>(s[r.at + 4]);
-                out += selection_record(pane, sh->active_row, sh->active_column);
+// The drawing of sheet `index`, as the drawing records and an object record for each picture.
+void sheet_drawing(const Sheet& sh, size_t index, const std::vector<Record>& recs, XlsSave& w) {
+    ++w.dg;
+    std::vector<std::string> containers;
+    const uint32_t group_spid = w.first_spid[index];
+    uint32_t spid = group_spid;
+    const std::vector<double> widths = column_widths(w.s, w.globals, recs);
+    for (size_t k = 0; k < sh.shapes.size(); ++k)
+        containers.push_back(picture_container(sh, widths, sh.shapes[k], ++spid, w.pib[index][k]));
+    std::string spgr_group;
+    art(spgr_group, 0xF, 0, 0xF004, 40);
+    art(spgr_group, 1, 0, 0xF009, 16);
+    spgr_group.append(16, '\0');
+    art(spgr_group, 2, 0, 0xF00A, 8);
+    put32(spgr_group, group_spid);
+    put32(spgr_group, 0x00000005); // the group that holds the sheet's shapes
+    size_t spgr_len = spgr_group.size();
+    for (const auto& c : containers)
+        spgr_len += c.size();
+    std::string first;
+    art(first, 0xF, 0, 0xF002, static_cast<uint32_t>(16 + 8 + spgr_len));
+    art(first, 0, static_cast<uint16_t>(w.dg), 0xF008, 8);
+    put32(first, static_cast<uint32_t>(sh.shapes.size() + 1));
+    put32(first, spid);
+    art(first, 0xF, 0, 0xF003, static_cast<uint32_t>(spgr_len));
+    first += spgr_group;
+    for (size_t c = 0; c < containers.size(); ++c) {
+        record(w.out, xls::record::msodrawing, c == 0 ? first + containers[c] : containers[c]);
+        w.out += obj_record(static_cast<uint16_t>(c + 1));
+    }
+}
+
+// One substream (a worksheet, or a chart or macro sheet, which are copied as they are) at its
+// new position: its drawing before WINDOW2, its selection and active state, and INDEX's absolute
+// positions moved with it. `worksheet` counts the worksheets passed.
+void copy_sheet(const Book& book, SheetAt& at, size_t& worksheet, XlsSave& w) {
+    const std::string& s = w.s;
+    std::string& out = w.out;
+    auto recs = substream(s, at.bof);
+    uint32_t new_bof = static_cast<uint32_t>(out.size());
+    wr32(out, at.boundsheet + 4, new_bof);
+    bool is_sheet = static_cast<unsigned char>(s[at.boundsheet + 4 + 5]) == 0;
+    const Sheet* sh =
+        is_sheet && worksheet < book.sheets.size() ? &book.sheets[worksheet] : nullptr;
+    size_t index = worksheet;
+    if (is_sheet) ++worksheet;
+    int64_t delta = static_cast<int64_t>(new_bof) - static_cast<int64_t>(at.bof);
+    uint8_t pane = 3;
+    bool selection_written = false;
+    for (size_t k = 0; k < recs.size(); ++k) {
+        const Record& r = recs[k];
+        if (sh != nullptr && r.id == xls::record::window2 &&
+            !sh->shapes.empty()) // drawings go before it
+            sheet_drawing(*sh, index, recs, w);
+        size_t pos = out.size();
+        if (sh != nullptr && r.id == xls::record::selection) { // the active cell
+            pane = static_cast<uint8_t>(s[r.at + 4]);
+            out += selection_record(pane, sh->active_row, sh->active_column);
+            selection_written = true;
+            continue;
+        }
+        out.append(s, r.at, 4 + r.len);
+        if (r.id == xls::record::window2 && r.len >= 2) { // selected and shown when active
+            uint16_t flags = rd16(out, pos + 4);
+            flags = index == book.active_sheet && is_sheet ? static_cast<uint16_t>(flags | 0x0600)
+                                                           : static_cast<uint16_t>(flags & ~0x0600);
+            wr16(out, pos + 4, flags);
+            bool next_is_pane = k + 1 < recs.size() && recs[k + 1].id == xls::record::pane;
+            bool has_selection = false;
+            for (const Record& q : recs)
+                has_selection = has_selection || q.id == xls::record::selection;
+            if (sh != nullptr && !has_selection && !next_is_pane && !selection_written) {
+                out += selection_record(3, sh->active_row, sh->active_column);
                 selection_written = true;
-                continue;
-            }
-            out.append(s, r.at, 4 + r.len);
-            if (r.id == 0x023E && r.len >= 2) { // WINDOW2: selected and shown when active
-                uint16_t flags = rd16(out, pos + 4);
-                flags = index == book.active_sheet && is_sheet
-                            ? static_cast<uint16_t>(flags | 0x0600)
-                            : static_cast<uint16_t>(flags & ~0x0600);
-                wr16(out, pos + 4, flags);
-                bool next_is_pane = k + 1 < recs.size() && recs[k + 1].id == 0x0041;
-                bool has_selection = false;
-                for (const Record& q : recs)
-                    has_selection = has_selection || q.id == 0x001D;
-                if (sh != nullptr && !has_selection && !next_is_pane && !selection_written) {
-                    out += selection_record(3, sh->active_row, sh->active_column);
-                    selection_written = true;
-                }
-            }
-            if (r.id == 0x020B && r.len >= 16) { // INDEX: absolute positions move with the sheet
-                for (size_t e = pos + 4 + 12; e + 4 <= pos + 4 + r.len; e += 4)
-                    if (uint32_t v = rd32(out, e); v != 0)
-                        wr32(out, e, static_cast<uint32_t>(static_cast<int64_t>(v) + delta));
             }
         }
+        if (r.id == xls::record::index && r.len >= 16) { // absolute positions move with the sheet
+            for (size_t e = pos + 4 + 12; e + 4 <= pos + 4 + r.len; e += 4)
+                if (uint32_t v = rd32(out, e); v != 0)
+                    wr32(out, e, static_cast<uint32_t>(static_cast<int64_t>(v) + delta));
+        }
     }
+}
+
+} // namespace
+
+// The new stream is built whole in memory before anything is written.
+bool save_xls(const Book& book, std::string& why) {
+    XlsSave w(book.original);
+    w.globals = substream(w.s, 0);
+    if (!store_pictures(book, w, why)) return false;
+    number_shapes(book, w);
+    drawing_group(w);
+    copy_globals(book, w);
+    size_t worksheet = 0;
+    for (SheetAt& at : w.sheets_at)
+        copy_sheet(book, at, worksheet, w);
 
     return base::replace_file(
         book.path,
-        [&out](const std::string& staged, std::string& reason) {
+        [&w](const std::string& staged, std::string& reason) {
             return workbook::write_compound_file(staged, "Workbook",
-                                                 reinterpret_cast<const uint8_t*>(out.data()),
-                                                 out.size(), reason);
+                                                 reinterpret_cast<const uint8_t*>(w.out.data()),
+                                                 w.out.size(), reason);
         },
         why);
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <pugixml.hpp>
 #include <set>
 #include <sys/stat.h>
@@ -494,40 +495,50 @@ bool write_package(zip_t* source, const std::vector<Entry>& changed, const std::
     return true;
 }
 
-} // namespace
-
-bool save_xlsx(const Book& book, std::string& why) {
+// Working values of one save: the package as it was opened, the parts that replace or join its
+// own, and the content types that list them.
+struct SaveWork {
     Package pkg;
-    if (!pkg.open(book.original, why)) return false;
-    std::vector<Entry> changed; // replaced or new parts
-    std::map<std::string, size_t> changed_at;
-    PartNames names(pkg);
-    auto put = [&](const std::string& name, std::string data) {
+    std::optional<PartNames> names;                   // once the package is open
+    std::vector<Entry> changed;                       // replaced or new parts
+    std::map<std::string, size_t> changed_at;         // their places in `changed`
+    std::map<std::string_view, std::string> media_of; // one media part per distinct picture
+    pugi::xml_document types;
+    pugi::xml_node types_root;
+    uint32_t drawing_shape_id = 2;
+
+    void put(const std::string& name, std::string data) {
         auto [it, added] = changed_at.try_emplace(name, changed.size());
         if (added)
             changed.push_back({name, std::move(data)});
         else
             changed[it->second].data = std::move(data);
-    };
-    // One media part for each distinct picture, however often it is placed.
-    std::map<std::string_view, std::string> media_of;
-
-    pugi::xml_document types;
-    if (!pkg.xml("[Content_Types].xml", types)) {
-        why = "the package has no content types";
-        return false;
     }
-    pugi::xml_node types_root = types.document_element();
-    auto has_default = [&](const std::string& ext) {
+    bool has_default(const std::string& ext) const {
         for (pugi::xml_node d = types_root.first_child(); d; d = d.next_sibling())
             if (local(d.name()) == "Default" && ext == d.attribute("Extension").value())
                 return true;
         return false;
-    };
+    }
+};
 
-    std::string wb_part = workbook_part(pkg);
+// The package and its content types.
+bool open_package(const Book& book, SaveWork& w, std::string& why) {
+    if (!w.pkg.open(book.original, why)) return false;
+    w.names.emplace(w.pkg);
+    if (!w.pkg.xml("[Content_Types].xml", w.types)) {
+        why = "the package has no content types";
+        return false;
+    }
+    w.types_root = w.types.document_element();
+    return true;
+}
+
+// The workbook opens on the active sheet, which its tab row shows.
+bool mark_active_tab(const Book& book, SaveWork& w, std::string& why) {
+    std::string wb_part = workbook_part(w.pkg);
     pugi::xml_document wb;
-    if (!pkg.xml(wb_part, wb)) {
+    if (!w.pkg.xml(wb_part, wb)) {
         why = "the package holds no workbook part";
         return false;
     }
@@ -539,124 +550,145 @@ bool save_xlsx(const Book& book, std::string& why) {
         if (view.attribute("firstSheet").as_uint() > book.active_sheet)
             view.attribute("firstSheet") = static_cast<unsigned>(book.active_sheet);
     }
-    put(wb_part, xml_text(wb));
+    w.put(wb_part, xml_text(wb));
+    return true;
+}
 
-    uint32_t drawing_shape_id = 2;
-    for (size_t si = 0; si < book.sheets.size(); ++si) {
-        const Sheet& sh = book.sheets[si];
-        pugi::xml_document sd;
-        if (!pkg.xml(sh.part, sd)) {
-            why = "the sheet part " + sh.part + " cannot be read";
-            return false;
+// The drawing the sheet refers to, read into `dd` and its relationships into `drels`; "" when
+// it has none.
+std::string existing_drawing(const SaveWork& w, const Sheet& sh, pugi::xml_node ws,
+                             pugi::xml_document& dd, pugi::xml_document& drels) {
+    pugi::xml_node existing = child(ws, "drawing");
+    if (!existing) return "";
+    std::string rid;
+    for (pugi::xml_attribute a = existing.first_attribute(); a; a = a.next_attribute())
+        if (local(a.name()) == "id") rid = a.value();
+    auto rels = relationships(w.pkg, sh.part);
+    auto it = rels.find(rid);
+    if (it == rels.end() || !w.pkg.xml(it->second, dd)) return "";
+    w.pkg.xml(rels_of(it->second), drels);
+    return it->second;
+}
+
+// A new, empty drawing in `dd`, related to the sheet and referred to by it in the schema's
+// order; answers its part name.
+std::string new_drawing(SaveWork& w, const Sheet& sh, pugi::xml_node ws, pugi::xml_document& dd) {
+    pugi::xml_document srels;
+    w.pkg.xml(rels_of(sh.part), srels);
+    pugi::xml_node srels_root = rels_root(srels);
+    std::string drawing_part = w.names->next("xl/drawings/drawing", ".xml");
+    std::string rid = RelIds(srels_root).next();
+    pugi::xml_node r = srels_root.append_child("Relationship");
+    r.append_attribute("Id") = rid.c_str();
+    r.append_attribute("Type") = rel_drawing;
+    r.append_attribute("Target") = relative(dir_of(sh.part), drawing_part).c_str();
+    w.put(rels_of(sh.part), xml_text(srels));
+
+    pugi::xml_node before;
+    for (pugi::xml_node c = ws.first_child(); c; c = c.next_sibling())
+        if (c.type() == pugi::node_element && after_drawing(local(c.name()))) {
+            before = c;
+            break;
         }
-        pugi::xml_node ws = sd.document_element();
-        set_active_cell(ws, sh, si == book.active_sheet);
-        if (!sh.shapes.empty()) {
-            std::string srels_name = rels_of(sh.part);
-            pugi::xml_document srels;
-            pkg.xml(srels_name, srels);
-            pugi::xml_node srels_root = rels_root(srels);
+    std::string rp = "r:";
+    for (pugi::xml_attribute a = ws.first_attribute(); a; a = a.next_attribute())
+        if (std::string_view(a.value()) == ns_rel &&
+            std::string_view(a.name()).starts_with("xmlns:"))
+            rp = std::string(a.name() + 6) + ":";
+    if (!ws.attribute(("xmlns:" + rp.substr(0, rp.size() - 1)).c_str()))
+        ws.append_attribute(("xmlns:" + rp.substr(0, rp.size() - 1)).c_str()) = ns_rel;
+    std::string dname = prefix_of(ws) + "drawing";
+    pugi::xml_node d =
+        before ? ws.insert_child_before(dname.c_str(), before) : ws.append_child(dname.c_str());
+    d.append_attribute((rp + "id").c_str()) = rid.c_str();
 
-            // The sheet's drawing: the one it has, or a new one.
-            std::string drawing_part;
-            pugi::xml_document dd, drels;
-            if (pugi::xml_node existing = child(ws, "drawing")) {
-                std::string rid;
-                for (pugi::xml_attribute a = existing.first_attribute(); a; a = a.next_attribute())
-                    if (local(a.name()) == "id") rid = a.value();
-                auto rels = relationships(pkg, sh.part);
-                auto it = rels.find(rid);
-                if (it != rels.end() && pkg.xml(it->second, dd)) drawing_part = it->second;
-            }
-            if (drawing_part.empty()) {
-                drawing_part = names.next("xl/drawings/drawing", ".xml");
-                std::string rid = RelIds(srels_root).next();
-                pugi::xml_node r = srels_root.append_child("Relationship");
-                r.append_attribute("Id") = rid.c_str();
-                r.append_attribute("Type") = rel_drawing;
-                r.append_attribute("Target") = relative(dir_of(sh.part), drawing_part).c_str();
-                put(srels_name, xml_text(srels));
+    pugi::xml_node decl = dd.append_child(pugi::node_declaration);
+    decl.append_attribute("version") = "1.0";
+    decl.append_attribute("encoding") = "UTF-8";
+    decl.append_attribute("standalone") = "yes";
+    pugi::xml_node root = dd.append_child("xdr:wsDr");
+    root.append_attribute("xmlns:xdr") =
+        "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+    root.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    pugi::xml_node o = w.types_root.append_child("Override");
+    o.append_attribute("PartName") = ("/" + drawing_part).c_str();
+    o.append_attribute("ContentType") = ct_drawing;
+    return drawing_part;
+}
 
-                pugi::xml_node before;
-                for (pugi::xml_node c = ws.first_child(); c; c = c.next_sibling())
-                    if (c.type() == pugi::node_element && after_drawing(local(c.name()))) {
-                        before = c;
-                        break;
-                    }
-                std::string rp = "r:";
-                for (pugi::xml_attribute a = ws.first_attribute(); a; a = a.next_attribute())
-                    if (std::string_view(a.value()) == ns_rel &&
-                        std::string_view(a.name()).starts_with("xmlns:"))
-                        rp = std::string(a.name() + 6) + ":";
-                if (!ws.attribute(("xmlns:" + rp.substr(0, rp.size() - 1)).c_str()))
-                    ws.append_attribute(("xmlns:" + rp.substr(0, rp.size() - 1)).c_str()) = ns_rel;
-                std::string dname = prefix_of(ws) + "drawing";
-                pugi::xml_node d = before ? ws.insert_child_before(dname.c_str(), before)
-                                          : ws.append_child(dname.c_str());
-                d.append_attribute((rp + "id").c_str()) = rid.c_str();
-
-                pugi::xml_node decl = dd.append_child(pugi::node_declaration);
-                decl.append_attribute("version") = "1.0";
-                decl.append_attribute("encoding") = "UTF-8";
-                decl.append_attribute("standalone") = "yes";
-                pugi::xml_node root = dd.append_child("xdr:wsDr");
-                root.append_attribute("xmlns:xdr") =
-                    "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-                root.append_attribute("xmlns:a") =
-                    "http://schemas.openxmlformats.org/drawingml/2006/main";
-                pugi::xml_node o = types_root.append_child("Override");
-                o.append_attribute("PartName") = ("/" + drawing_part).c_str();
-                o.append_attribute("ContentType") = ct_drawing;
-            } else {
-                pkg.xml(rels_of(drawing_part), drels);
-            }
-            pugi::xml_node drels_root = rels_root(drels);
-            pugi::xml_node wsdr = dd.document_element();
-            std::string p = prefix_of(wsdr);
-            if (p.empty() && !wsdr.attribute("xmlns:a")) // a default-namespace drawing
-                wsdr.append_attribute("xmlns:a") =
-                    "http://schemas.openxmlformats.org/drawingml/2006/main";
-            // Shape ids stay distinct within the drawing.
-            uint32_t next_id = drawing_shape_id;
-            for (pugi::xpath_node n : dd.select_nodes("//*[local-name()='cNvPr']"))
-                next_id = std::max(next_id, n.node().attribute("id").as_uint() + 1);
-            RelIds ids(drels_root);
-            std::map<std::string, std::string> rel_of; // media part -> its relationship here
-            for (const Shape& s : sh.shapes) {
-                auto [media, added] = media_of.try_emplace(s.image.data);
-                if (added) {
-                    media->second = names.next("xl/media/image", "." + s.image.extension);
-                    put(media->second, s.image.data);
-                }
-                auto [rel, new_rel] = rel_of.try_emplace(media->second);
-                if (new_rel) {
-                    rel->second = ids.next();
-                    pugi::xml_node r = drels_root.append_child("Relationship");
-                    r.append_attribute("Id") = rel->second.c_str();
-                    r.append_attribute("Type") = rel_image;
-                    r.append_attribute("Target") =
-                        relative(dir_of(drawing_part), media->second).c_str();
-                }
-                add_anchor(wsdr, p, sh, s, rel->second, next_id++);
-                if (!has_default(s.image.extension)) {
-                    pugi::xml_node d = types_root.prepend_child("Default");
-                    d.append_attribute("Extension") = s.image.extension.c_str();
-                    d.append_attribute("ContentType") = content_type(s.image.extension);
-                }
-            }
-            put(drawing_part, xml_text(dd));
-            put(rels_of(drawing_part), xml_text(drels));
+// The sheet's pictures as anchors in its drawing (the one it has, or a new one), each image
+// stored once in the package.
+void place_pictures(SaveWork& w, const Sheet& sh, pugi::xml_node ws) {
+    pugi::xml_document dd, drels;
+    std::string drawing_part = existing_drawing(w, sh, ws, dd, drels);
+    if (drawing_part.empty()) drawing_part = new_drawing(w, sh, ws, dd);
+    pugi::xml_node drels_root = rels_root(drels);
+    pugi::xml_node wsdr = dd.document_element();
+    std::string p = prefix_of(wsdr);
+    if (p.empty() && !wsdr.attribute("xmlns:a")) // a default-namespace drawing
+        wsdr.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    // Shape ids stay distinct within the drawing.
+    uint32_t next_id = w.drawing_shape_id;
+    for (pugi::xpath_node n : dd.select_nodes("//*[local-name()='cNvPr']"))
+        next_id = std::max(next_id, n.node().attribute("id").as_uint() + 1);
+    RelIds ids(drels_root);
+    std::map<std::string, std::string> rel_of; // media part -> its relationship here
+    for (const Shape& s : sh.shapes) {
+        auto [media, added] = w.media_of.try_emplace(s.image.data);
+        if (added) {
+            media->second = w.names->next("xl/media/image", "." + s.image.extension);
+            w.put(media->second, s.image.data);
         }
-        put(sh.part, xml_text(sd));
+        auto [rel, new_rel] = rel_of.try_emplace(media->second);
+        if (new_rel) {
+            rel->second = ids.next();
+            pugi::xml_node r = drels_root.append_child("Relationship");
+            r.append_attribute("Id") = rel->second.c_str();
+            r.append_attribute("Type") = rel_image;
+            r.append_attribute("Target") = relative(dir_of(drawing_part), media->second).c_str();
+        }
+        add_anchor(wsdr, p, sh, s, rel->second, next_id++);
+        if (!w.has_default(s.image.extension)) {
+            pugi::xml_node d = w.types_root.prepend_child("Default");
+            d.append_attribute("Extension") = s.image.extension.c_str();
+            d.append_attribute("ContentType") = content_type(s.image.extension);
+        }
     }
-    put("[Content_Types].xml", xml_text(types));
+    w.put(drawing_part, xml_text(dd));
+    w.put(rels_of(drawing_part), xml_text(drels));
+}
+
+// One sheet: its active cell and its pictures.
+bool patch_sheet(const Book& book, size_t si, SaveWork& w, std::string& why) {
+    const Sheet& sh = book.sheets[si];
+    pugi::xml_document sd;
+    if (!w.pkg.xml(sh.part, sd)) {
+        why = "the sheet part " + sh.part + " cannot be read";
+        return false;
+    }
+    pugi::xml_node ws = sd.document_element();
+    set_active_cell(ws, sh, si == book.active_sheet);
+    if (!sh.shapes.empty()) place_pictures(w, sh, ws);
+    w.put(sh.part, xml_text(sd));
+    return true;
+}
+
+} // namespace
+
+// The parts are patched in memory; the package is written only once all of them are ready.
+bool save_xlsx(const Book& book, std::string& why) {
+    SaveWork w;
+    if (!open_package(book, w, why) || !mark_active_tab(book, w, why)) return false;
+    for (size_t si = 0; si < book.sheets.size(); ++si)
+        if (!patch_sheet(book, si, w, why)) return false;
+    w.put("[Content_Types].xml", xml_text(w.types));
 
     // The new package: every part as it was, those changed replaced, in a staged file beside
     // the target that replaces it only once complete.
     return base::replace_file(
         book.path,
         [&](const std::string& staged, std::string& reason) {
-            return write_package(pkg.zip(), changed, staged, reason);
+            return write_package(w.pkg.zip(), w.changed, staged, reason);
         },
         why);
 }

@@ -15,7 +15,23 @@ constexpr std::size_t max_record_data = 8224;
 
 namespace record {
 constexpr uint16_t eof = 0x000A;
+constexpr uint16_t selection = 0x001D;
+constexpr uint16_t font = 0x0031;
+constexpr uint16_t window1 = 0x003D;
 constexpr uint16_t continued = 0x003C; // CONTINUE
+constexpr uint16_t pane = 0x0041;
+constexpr uint16_t defcolwidth = 0x0055;
+constexpr uint16_t obj = 0x005D;
+constexpr uint16_t colinfo = 0x007D;
+constexpr uint16_t boundsheet = 0x0085;
+constexpr uint16_t msodrawinggroup = 0x00EB;
+constexpr uint16_t msodrawing = 0x00EC;
+constexpr uint16_t sst = 0x00FC;
+constexpr uint16_t extsst = 0x00FF;
+constexpr uint16_t row = 0x0208;
+constexpr uint16_t index = 0x020B;
+constexpr uint16_t defaultrowheight = 0x0225;
+constexpr uint16_t window2 = 0x023E;
 constexpr uint16_t bof = 0x0809;
 constexpr uint16_t biff8 = 0x0600; // the version a BOF record names
 } // namespace record

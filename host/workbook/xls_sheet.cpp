@@ -162,7 +162,7 @@ void write_page_setup(Biff& b, const Sheet& s) {
 }
 
 void write_columns(Biff& b, const Sheet& s, uint16_t default_xf) {
-    u16_record(b, 0x0055, 8);                     // DEFCOLWIDTH, characters
+    u16_record(b, record::defcolwidth, 8);        // DEFCOLWIDTH, characters
     std::vector<int32_t> width(max_cols + 1, -1); // by column from 1
     if (s.default_col_width > 0)
         std::fill(width.begin() + 1, width.end(), static_cast<int32_t>(s.default_col_width));
@@ -174,7 +174,7 @@ void write_columns(Biff& b, const Sheet& s, uint16_t default_xf) {
         while (last < max_cols && width[static_cast<size_t>(last + 1)] == w)
             ++last;
         if (w >= 0) {
-            b.header(0x007D, 12);
+            b.header(record::colinfo, 12);
             b.u16(static_cast<uint16_t>(c - 1));
             b.u16(static_cast<uint16_t>(last - 1));
             b.u16(static_cast<uint16_t>(w));
@@ -206,8 +206,8 @@ namespace {
 
 // BOF and the calculation and print settings that open every sheet.
 void write_sheet_settings(Biff& b) {
-    b.header(0x0809, 16); // BOF: worksheet
-    b.u16(0x0600);
+    b.header(record::bof, 16); // worksheet
+    b.u16(record::biff8);
     b.u16(0x0010);
     b.u16(0x0DBB);
     b.u16(0x07CC);
@@ -232,7 +232,7 @@ uint16_t write_default_row_height(Biff& b, const Sheet& s, const SheetContext& c
     const uint16_t default_height = s.default_row_height > 0
                                         ? clamp_twips(s.default_row_height)
                                         : standard_row_height(ctx.book.default_font_size());
-    b.header(0x0225, 4); // DEFAULTROWHEIGHT
+    b.header(record::defaultrowheight, 4);
     b.u16(s.default_row_height > 0 ? 1 : 0);
     b.u16(default_height);
     u16_record(b, 0x0081, 0x04C1); // WSBOOL
@@ -279,7 +279,7 @@ void write_rows(Biff& b, const Sheet& s, const SheetContext& ctx, uint16_t defau
             const int32_t h = height[static_cast<size_t>(r)];
             const bool has_cells = r < s.row_count() && !s.row(r).empty();
             if (!has_cells && h < 0) continue;
-            b.header(0x0208, 16);
+            b.header(record::row, 16);
             b.u16(static_cast<uint16_t>(r));
             if (has_cells) {
                 b.u16(static_cast<uint16_t>(s.row(r).front().col - 1));
@@ -309,7 +309,7 @@ void write_window(Biff& b, const Sheet& s, const SheetContext& ctx) {
     if (s.show_zero_values) options |= 0x0010;
     if (frozen) options |= 0x0008 | 0x0100;
     if (ctx.first_sheet) options |= 0x0200 | 0x0400; // selected and shown
-    b.header(0x023E, 18);                            // WINDOW2
+    b.header(record::window2, 18);
     b.u16(options);
     b.u16(0);
     b.u16(0);
@@ -324,14 +324,14 @@ void write_window(Biff& b, const Sheet& s, const SheetContext& ctx) {
         const auto cols_frozen = static_cast<uint16_t>(s.freeze_cols);
         // The active pane: bottom right with both splits, else the one below or right.
         uint8_t pane = s.freeze_rows > 0 && s.freeze_cols > 0 ? 0 : (s.freeze_rows > 0 ? 2 : 1);
-        b.header(0x0041, 10); // PANE
+        b.header(record::pane, 10);
         b.u16(cols_frozen);
         b.u16(rows_frozen);
         b.u16(rows_frozen);
         b.u16(cols_frozen);
         b.u8(pane);
         b.u8(0);
-        b.header(0x001D, 15); // SELECTION in the active pane
+        b.header(record::selection, 15); // in the active pane
         b.u8(pane);
         b.u16(rows_frozen);
         b.u16(cols_frozen);
@@ -375,7 +375,7 @@ void write_sheet(Biff& b, const Sheet& s, const Dimensions& dims, const SheetCon
     write_rows(b, s, ctx, default_height);
     write_window(b, s, ctx);
     write_merges(b, s);
-    b.header(0x000A, 0); // EOF
+    b.header(record::eof, 0);
 }
 
 } // namespace fenqar::workbook::xls

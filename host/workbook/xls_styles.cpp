@@ -174,7 +174,7 @@ uint16_t Styles::number_format_index(uint32_t id) {
 void Styles::write(Biff& b) const {
     std::u16string scratch;
     for (const Font& f : fonts_) {
-        size_t start = b.begin(0x0031);
+        size_t start = b.begin(record::font);
         b.u16(static_cast<uint16_t>(f.size * 20));
         // The low bits repeat weight and underline for older readers.
         b.u16(static_cast<uint16_t>((f.bold ? 0x01 : 0) | (f.italic ? 0x02 : 0) |

@@ -89,7 +89,7 @@ void write_sst(Biff& b, const Workbook& book, const Census& c) {
     std::vector<Bucket> buckets;
     buckets.reserve(unique / per_bucket + 1);
 
-    ContinuedRecord r(b, 0x00FC);
+    ContinuedRecord r(b, record::sst);
     b.u32(c.text_cells);
     b.u32(unique);
     std::u16string s;
@@ -123,7 +123,7 @@ void write_sst(Biff& b, const Workbook& book, const Census& c) {
     }
     r.finish();
 
-    b.header(0x00FF, static_cast<uint16_t>(2 + 8 * buckets.size()));
+    b.header(record::extsst, static_cast<uint16_t>(2 + 8 * buckets.size()));
     b.u16(static_cast<uint16_t>(per_bucket));
     for (const Bucket& k : buckets) {
         b.u32(k.pos);
@@ -234,7 +234,7 @@ bool write_stream(const Workbook& book, Biff& b, std::string& why) {
     u16_record(b, 0x0013, 0);    // PASSWORD
     u16_record(b, 0x01AF, 0);    // PROT4REV
     u16_record(b, 0x01BC, 0);    // PROT4REVPASS
-    b.header(0x003D, 18);        // WINDOW1
+    b.header(record::window1, 18);
     b.u16(0x0168);
     b.u16(0x001E);
     b.u16(0x4A38);
@@ -256,7 +256,7 @@ bool write_stream(const Workbook& book, Biff& b, std::string& why) {
     std::vector<size_t> sheet_offsets; // where each BOUNDSHEET's stream position goes
     std::u16string scratch;
     for (const Sheet* s : sheets) {
-        size_t start = b.begin(0x0085);
+        size_t start = b.begin(record::boundsheet);
         sheet_offsets.push_back(b.size());
         b.u32(0);
         b.u8(0); // visible
@@ -269,7 +269,7 @@ bool write_stream(const Workbook& book, Biff& b, std::string& why) {
     b.u16(1);
     write_print_titles(b, book);
     write_sst(b, book, census);
-    b.header(0x000A, 0);
+    b.header(record::eof, 0);
 
     for (size_t i = 0; i < sheets.size(); ++i) {
         b.patch_u32(sheet_offsets[i], static_cast<uint32_t>(b.size()));
