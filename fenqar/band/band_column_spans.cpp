@@ -54,6 +54,7 @@ void n_fenqar_band::of_keepvaluesapart() {
     auto holds_value = [](const n_fenqar_object& o) {
         return o.objtype != "tempobj" && !o.nocontaint;
     };
+    const bool one_row_grid = of_isonerowgrid();
     // Each settling gives way once per pair; a few rounds settle chains of neighbours.
     for (int round = 0; round < 4; ++round) {
         bool changed = false;
@@ -86,6 +87,11 @@ void n_fenqar_band::of_keepvaluesapart() {
                         // page shows one of them, and so does the sheet.
                         v.visible = false;
                         break;
+                    } else if (one_row_grid && v.x1 < m.x2 && m.x1 < v.x2) {
+                        // Stacked in one grid column: the sheet's one row shows the upper.
+                        n_fenqar_object& lower = m.y1 > v.y1 ? m : v;
+                        lower.visible = false;
+                        if (&lower == &v) break;
                     } else {
                         continue;
                     }

@@ -68,8 +68,7 @@ void n_fenqar_band::of_getcolrowinfo2() {
     const std::string& processing = inv_requestor->of_getprocessing();
     ustr_rowbuild w;
     w.grid = grid_or_crosstab(processing);
-    if (w.grid && is_name == "detail" && !ib_hasnestreport) {
-        // A grid's detail is one row as high as the band.
+    if (of_isonerowgrid()) {
         ids_rows.reset();
         const long r = ids_rows.append();
         ids_rows.set(r, &ustr_bandrow::y2, il_bandheight);
@@ -232,6 +231,11 @@ void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
         if (row.y2 < top) ids_rows.set(r, &ustr_bandrow::y2, top);
         if (row.textrect_y2 < top) ids_rows.set(r, &ustr_bandrow::textrect_y2, top);
     }
+}
+
+bool n_fenqar_band::of_isonerowgrid() const {
+    return inv_requestor != nullptr && grid_or_crosstab(inv_requestor->of_getprocessing()) &&
+           is_name == "detail" && !ib_hasnestreport;
 }
 
 // Grid and crosstab bands: the last row reaches the band's bottom, and the heading rows are

@@ -149,6 +149,8 @@ private:
     // --- rows and heights: the steps of the row table's construction -------------------------
     void of_rowsfromobjects(ustr_rowbuild& w);
     bool of_rowsofgrid();
+    // A grid's or crosstab's detail without nested reports: one sheet row as high as the band.
+    bool of_isonerowgrid() const;
     void of_rowsfromlines(ustr_rowbuild& w);
     void of_rowsofspace(ustr_rowbuild& w);
     void of_rowstobandedges();

@@ -120,8 +120,9 @@ TEST_F(RealDefinitions, EveryDeclarationAPainterWritesLoads) {
 }
 
 // Forms painted from x = 0, a group-summary report without detail objects, a heading beside
-// its value, a shading bar, overlapping columns and narrow code columns side by side: each
-// value and text shows in a cell of its own, in the order of the page.
+// its value, a shading bar, overlapping columns, narrow code columns side by side and a grid
+// text stacked under a column at its left edge: each value and text shows in a cell of its
+// own, in the order of the page.
 TEST_F(RealDefinitions, EveryValueKeepsAVisibleCellOfItsOwn) {
     struct Case {
         const char* name;
@@ -135,6 +136,7 @@ TEST_F(RealDefinitions, EveryValueKeepsAVisibleCellOfItsOwn) {
         {"overlapping_columns", {{"left text", "right"}, {"L", "right 2"}}},
         {"close_left_edges",
          {{"Codes", "Name"}, {"A", "B", "C", "first"}, {"D", "E", "F", "second"}}},
+        {"grid_stacked", {{"Code", "Price"}, {"A1", "12.5"}, {"B2", "0.25"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
