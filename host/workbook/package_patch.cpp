@@ -224,8 +224,13 @@ bool patch_sheet(zip_t* z, const std::string& path, const std::string& name,
         std::fclose(out);
         return false;
     }
-    const zip_int64_t idx = zip_name_locate(z, name.c_str(), 0);
-    if (idx < 0 || zip_file_replace(z, static_cast<zip_uint64_t>(idx), src, 0) != 0) {
+    // A part replaced in place keeps its deflate method, for which libzip drops the level and
+    // packs at its slowest: the sheet is added anew, at the level libxlsxwriter packs at.
+    const zip_int64_t old = zip_name_locate(z, name.c_str(), 0);
+    const zip_int64_t idx = old < 0 || zip_delete(z, static_cast<zip_uint64_t>(old)) != 0
+                                ? -1
+                                : zip_file_add(z, name.c_str(), src, 0);
+    if (idx < 0) {
         zip_source_free(src);
         return false;
     }
