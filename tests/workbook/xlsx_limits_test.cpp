@@ -74,5 +74,34 @@ TEST(WorkbookXlsxLimits, CellsPastTheLastRowOrColumnAreNotSaved) {
     }
 }
 
+// A sheet of some megabytes, patched as it streams: every value that needs 17 digits comes
+// back, beside texts, and the page setup patched in the same pass is kept.
+TEST(WorkbookXlsxLimits, ALargeSheetKeepsEveryValueAndItsPageSetup) {
+    constexpr int32_t rows = 20000;
+    const uint32_t wb = AddWorkBookOOXML();
+    const uint32_t sheet = AddWorkSheet(wb, "Large");
+    SetPrintCopies(sheet, 2);
+    SetPrintColor(sheet, 0);
+    for (int32_t r = 0; r < rows; ++r) {
+        SetValueDouble(GetCell(sheet, r, 1), (r + 1) / 3.0);
+        SetValueString(GetCell(sheet, r, 2), r % 2 ? "<v>1</v>" : "a text");
+        SetValueDouble(GetCell(sheet, r, 3), 0.5 * r);
+    }
+    const auto path = written_path("large_numbers.xlsx");
+    ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
+    DestroyWorkBook(wb);
+    const nlohmann::json sh = read_workbook(path)["sheets"][0];
+    EXPECT_EQ(sh["page"]["copies"], 2);
+    EXPECT_TRUE(sh["page"]["black_and_white"]);
+    const nlohmann::json& cells = sh["cells"];
+    for (int32_t r = 0; r < rows; ++r) {
+        const std::string row = std::to_string(r + 1);
+        ASSERT_TRUE(cells.contains("A" + row)) << row;
+        ASSERT_EQ(cells["A" + row]["value"].get<double>(), (r + 1) / 3.0) << row;
+        ASSERT_EQ(cells["B" + row]["value"], r % 2 ? "<v>1</v>" : "a text") << row;
+        ASSERT_EQ(cells["C" + row]["value"].get<double>(), 0.5 * r) << row;
+    }
+}
+
 } // namespace
 } // namespace fenqar::test
