@@ -63,7 +63,8 @@ void n_fenqar_band::of_keepvaluesapart() {
             if (!placed(v) || !holds_value(v)) continue;
             for (const auto& other : objects) {
                 n_fenqar_object& m = *other;
-                if (&m == &v || !placed(m) || !starts_inside(v, m)) continue;
+                // The cell test first: it is cheap, and few pairs pass it.
+                if (&m == &v || !starts_inside(v, m) || !placed(m)) continue;
                 if (m.startcol < v.startcol) {
                     m.endcol = v.startcol - 1;
                 } else if (m.startrow < v.startrow) {
