@@ -30,11 +30,6 @@ void keep_first_column(n_fenqar_object& o) {
     if (o.endcol < o.startcol) o.endcol = o.startcol;
 }
 
-bool starts_inside(const n_fenqar_object& o, const n_fenqar_object& n) {
-    return o.startrow >= n.startrow && o.startrow <= n.endrow && o.startcol >= n.startcol &&
-           o.startcol <= n.endcol;
-}
-
 } // namespace
 
 void n_fenqar_band::of_keepvaluesapart() {
@@ -55,16 +50,32 @@ void n_fenqar_band::of_keepvaluesapart() {
         return o.objtype != "tempobj" && !o.nocontaint;
     };
     const bool one_row_grid = of_isonerowgrid();
+    // The cells of every object side by side in memory: the pair test reads them for every pair,
+    // and a band of thousands of objects does not fit its records in the cache.
+    struct Block {
+        int startrow, endrow, startcol, endcol;
+    };
+    std::vector<Block> blocks(objects.size());
+    auto mirror = [&](std::size_t i) {
+        const n_fenqar_object& o = *objects[i];
+        blocks[i] = Block{o.startrow, o.endrow, o.startcol, o.endcol};
+    };
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        mirror(i);
     // Each settling gives way once per pair; a few rounds settle chains of neighbours.
     for (int round = 0; round < 4; ++round) {
         bool changed = false;
-        for (const auto& item : objects) {
-            n_fenqar_object& v = *item;
+        for (std::size_t vi = 0; vi < objects.size(); ++vi) {
+            n_fenqar_object& v = *objects[vi];
             if (!placed(v) || !holds_value(v)) continue;
-            for (const auto& other : objects) {
-                n_fenqar_object& m = *other;
-                // The cell test first: it is cheap, and few pairs pass it.
-                if (&m == &v || !starts_inside(v, m) || !placed(m)) continue;
+            for (std::size_t mi = 0; mi < objects.size(); ++mi) {
+                // Whether v starts inside m's block: tested first, as few pairs pass it.
+                const Block& b = blocks[mi];
+                if (mi == vi || v.startrow < b.startrow || v.startrow > b.endrow ||
+                    v.startcol < b.startcol || v.startcol > b.endcol)
+                    continue;
+                n_fenqar_object& m = *objects[mi];
+                if (!placed(m)) continue;
                 if (m.startcol < v.startcol) {
                     m.endcol = v.startcol - 1;
                 } else if (m.startrow < v.startrow) {
@@ -97,6 +108,8 @@ void n_fenqar_band::of_keepvaluesapart() {
                         continue;
                     }
                 }
+                mirror(vi);
+                mirror(mi);
                 changed = true;
             }
         }
