@@ -124,6 +124,13 @@ inline std::string open_fault(const std::string& path) {
 // and the next replacement of the same target removes it. A target that is a symbolic link is
 // written through: the file the link leads to is replaced, the link stays.
 
+// The folder part of a path: "." for a bare name, "/" for a file at the root.
+inline std::string folder_of(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
 namespace staged_detail {
 
 constexpr int slots = 16;
@@ -179,12 +186,6 @@ inline bool held(const std::string& path) {
     return busy;
 }
 
-inline std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 inline std::string name_of(const std::string& path) {
     const size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -225,7 +226,7 @@ inline std::string link_target(const std::string& path) {
         const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
         if (n <= 0 || static_cast<size_t>(n) >= to.size()) return at;
         to.resize(static_cast<size_t>(n));
-        at = to[0] == '/' ? to : staged_detail::join(staged_detail::folder_of(at), to);
+        at = to[0] == '/' ? to : staged_detail::join(folder_of(at), to);
     }
     return at;
 }

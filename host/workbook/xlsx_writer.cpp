@@ -1,5 +1,6 @@
 // The .xlsx writer: the model through libxlsxwriter, then the few settings libxlsxwriter lacks
 // patched into the saved package.
+#include "host/base/file.h"
 #include "host/base/utf8.h"
 #include "host/workbook/format_folding.h"
 #include "host/workbook/package_patch.h"
@@ -390,12 +391,6 @@ bool whole_package(const std::string& path, std::string& why) {
     return ok;
 }
 
-std::string folder_of(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 } // namespace
 
 bool write_xlsx(const Workbook& book, const std::string& path, std::string& why) {
@@ -407,7 +402,7 @@ bool write_xlsx(const Workbook& book, const std::string& path, std::string& why)
             return false;
         }
     // libxlsxwriter's temporary files go beside the workbook, on the disk that must hold it.
-    std::string folder = folder_of(path);
+    std::string folder = host::base::folder_of(path);
     lxw_workbook_options options{};
     options.tmpdir = folder.data();
     options.constant_memory = texts_inline(book) ? LXW_TRUE : LXW_FALSE;
