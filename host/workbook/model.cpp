@@ -130,6 +130,7 @@ bool Sheet::merge(const Range& r) {
         tall_merges_.push_back(static_cast<uint32_t>(merges_.size() - 1));
         return true;
     }
+    short_merge_firsts_.insert(int64_t{r.row1} << 16 | r.col1);
     for (int32_t row = r.row1; row <= r.row2; ++row) {
         Intervals& v = merged_cols_[row];
         v.insert(std::lower_bound(v.begin(), v.end(), std::pair{r.col1, r.col2}),
@@ -153,9 +154,7 @@ bool Sheet::covered(int32_t row, int16_t col) const {
     if (at == v.begin() || std::prev(at)->second < col) return false;
     if (std::prev(at)->first < col) return true;
     // The merge's first column: only its top row is its first cell.
-    for (const Range& m : merges_)
-        if (inside(m)) return away_from_first(m);
-    return false;
+    return !short_merge_firsts_.contains(int64_t{row} << 16 | col);
 }
 
 namespace {

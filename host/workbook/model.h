@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace fenqar::workbook {
@@ -171,6 +172,8 @@ private:
     static constexpr int32_t tall_rows = 64;
     std::map<int32_t, std::vector<std::pair<int32_t, int32_t>>> merged_cols_;
     std::vector<uint32_t> tall_merges_;
+    // The first cells of the short merges (row << 16 | column), for covered().
+    std::unordered_set<int64_t> short_merge_firsts_;
 };
 
 enum class FileKind { xlsx, xls };
