@@ -547,6 +547,16 @@ int main(int argc, char** argv) {
     const fs::path dir = tmpl;
     const std::string db = (dir / "bench.db").string();
     in_child([&](FILE*) { return build_database(db, kRows); });
+    // FENQAR_BENCH_ONLY=export|baseline runs that one 100,000-row case once, in this process,
+    // for a profiler.
+    if (const char* only = std::getenv("FENQAR_BENCH_ONLY")) {
+        const std::string which = only;
+        int rc = which == "export" ? run_export(db, (dir / "export.xlsx").string(), kRows, false)
+                 : which == "baseline" ? run_baseline(db, (dir / "baseline.xlsx").string(), kRows)
+                                       : 1;
+        fs::remove_all(dir);
+        return rc;
+    }
 
     const std::string base_file = (dir / "baseline.xlsx").string();
     const std::string export_file = (dir / "export.xlsx").string();

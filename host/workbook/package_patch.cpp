@@ -1,5 +1,7 @@
 #include "host/workbook/package_patch.h"
 
+#include "host/base/file.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,13 +124,24 @@ public:
     bool run(zip_t* z, const char* name, FILE* out) {
         zip_file_t* f = zip_fopen(z, name, 0);
         if (!f) return false;
-        bool ok = pump(f, out);
+        bool ok = pump([f](char* to, size_t n) { return zip_fread(f, to, n); }, out);
         ok = zip_fclose(f) == 0 && ok; // the CRC is checked at the end
         return ok && (setup_ == nullptr || setup_written_);
     }
 
+    bool run(FILE* in, FILE* out) {
+        return pump(
+            [in](char* to, size_t n) -> int64_t {
+                const size_t got = std::fread(to, 1, n, in);
+                return got == 0 && std::ferror(in) ? -1 : static_cast<int64_t>(got);
+            },
+            out);
+    }
+
 private:
-    bool pump(zip_file_t* f, FILE* out) {
+    // `read(to, n)` gives the next bytes: their count, 0 at the end, below 0 on a failure.
+    template <class Read>
+    bool pump(Read read, FILE* out) {
         std::string buf, done;
         size_t pos = 0;
         bool eof = false;
@@ -186,7 +199,7 @@ private:
             buf.erase(0, pos);
             pos = 0;
             if (eof) break;
-            const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
+            const int64_t n = read(chunk.data(), chunk.size());
             if (n < 0) return false;
             if (n == 0) {
                 eof = true;
@@ -207,15 +220,9 @@ private:
 // whatever ends the process), which libzip packs at its close and then closes.
 bool patch_sheet(zip_t* z, const std::string& path, const std::string& name,
                  const PackagePatch::SheetPatch* setup, const PackagePatch::NumberPatch* numbers) {
-    std::string tmp = path + ".XXXXXX"; // as long as the name libzip stages its own copy under
-    const int fd = mkstemp(tmp.data());
-    if (fd < 0) return false;
-    unlink(tmp.c_str());
-    FILE* out = fdopen(fd, "w+b");
-    if (!out) {
-        close(fd);
-        return false;
-    }
+    // As long a name as libzip stages its own copy under.
+    FILE* out = host::base::nameless_file(path + ".");
+    if (!out) return false;
     SheetStream stream(setup, numbers);
     bool ok = stream.run(z, name.c_str(), out) && std::fflush(out) == 0 &&
               std::fseek(out, 0, SEEK_SET) == 0;
@@ -238,6 +245,11 @@ bool patch_sheet(zip_t* z, const std::string& path, const std::string& name,
 }
 
 } // namespace
+
+bool patch_numbers(FILE* in, FILE* out, const PackagePatch::NumberPatch& numbers) {
+    SheetStream stream(nullptr, &numbers);
+    return stream.run(in, out) && std::fflush(out) == 0;
+}
 
 bool apply_patch(const std::string& path, const PackagePatch& patch) {
     int err = 0;

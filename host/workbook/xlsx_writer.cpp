@@ -89,9 +89,36 @@ std::string clip_text(const std::string& s) {
     return s.substr(0, i);
 }
 
+// libxlsxwriter writes a number with 16 significant digits, which for some doubles read back
+// as another one (the largest as infinity): those cells get the 17 that give the value back.
+struct FullNumber {
+    int32_t row;
+    std::pair<std::string, std::string> cell; // "B7" and the value's text
+};
+
+std::vector<FullNumber> full_precision_numbers(const Sheet& s) {
+    std::vector<FullNumber> out;
+    for (const Cell& c : s.cells()) {
+        if (c.kind != CellKind::number || !std::isfinite(c.number)) continue;
+        if (c.number == std::trunc(c.number) && std::fabs(c.number) < 1e15) continue;
+        char text[32];
+        auto end =
+            std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 16).ptr;
+        double back = 0;
+        std::from_chars(text, end, back);
+        if (back == c.number) continue;
+        end = std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 17).ptr;
+        char cell[LXW_MAX_CELL_NAME_LENGTH];
+        lxw_rowcol_to_cell(cell, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col - 1));
+        out.push_back({c.row, {cell, std::string(text, end)}});
+    }
+    return out;
+}
+
 class Writer {
 public:
-    Writer(const Workbook& book, lxw_workbook* wb) : book_(book), wb_(wb) {
+    Writer(const Workbook& book, lxw_workbook* wb, std::string tmpdir)
+        : book_(book), wb_(wb), tmpdir_(std::move(tmpdir)) {
         formats_.assign(book.formats().size(), nullptr);
         // The application holds 64,000 cell formats, libxlsxwriter's own among them.
         std::vector<uint32_t> uses(book.formats().size(), 0);
@@ -101,7 +128,8 @@ public:
         written_as_ = fold_formats(book, uses, max_cell_formats).written_as;
     }
 
-    bool write_sheet(const Sheet& s) {
+    // `sheet` counts from 1.
+    bool write_sheet(const Sheet& s, size_t sheet) {
         lxw_worksheet* ws = workbook_add_worksheet(wb_, s.name().c_str());
         if (!ws) return false;
         if (!settings(s, ws)) return false;
@@ -127,10 +155,42 @@ public:
                 if (!write_cell(ws, s.cell(e.index))) return false;
             }
         }
+        return full_numbers(s, ws, sheet);
+    }
+
+    // Numbers the package patch must still give their 17 digits, per sheet.
+    const std::vector<PackagePatch::NumberPatch>& late_numbers() const { return late_numbers_; }
+
+private:
+    // The rows libxlsxwriter has written out in constant-memory mode stand as XML in its
+    // temporary file: their numbers are given 17 digits there, before the file is packed,
+    // rather than by inflating and packing the sheet again. The row still open, or a sheet
+    // written in memory, is left to the package patch.
+    bool full_numbers(const Sheet& s, lxw_worksheet* ws, size_t sheet) {
+        std::vector<FullNumber> numbers = full_precision_numbers(s);
+        if (numbers.empty()) return true;
+        const bool streamed = ws->optimize && ws->optimize_row != nullptr &&
+                              ws->optimize_tmpfile != nullptr && ws->file == ws->optimize_tmpfile;
+        const int32_t open_row =
+            streamed ? static_cast<int32_t>(ws->optimize_row->row_num) : INT32_MIN;
+        PackagePatch::NumberPatch early{sheet, {}}, late{sheet, {}};
+        for (FullNumber& n : numbers)
+            (n.row < open_row ? early : late).values.push_back(std::move(n.cell));
+        if (!late.values.empty()) late_numbers_.push_back(std::move(late));
+        if (early.values.empty()) return true;
+        FILE* patched = host::base::nameless_file(tmpdir_ + "/.fenqar-");
+        if (patched == nullptr) return false;
+        if (std::fflush(ws->optimize_tmpfile) != 0 ||
+            std::fseek(ws->optimize_tmpfile, 0, SEEK_SET) ||
+            !patch_numbers(ws->optimize_tmpfile, patched, early)) {
+            std::fclose(patched);
+            return false;
+        }
+        std::fclose(ws->optimize_tmpfile);
+        ws->optimize_tmpfile = ws->file = patched; // the open row is written after these
         return true;
     }
 
-private:
     lxw_format* format(uint32_t xf) {
         xf = written_as_[xf];
         if (xf == 0) return nullptr; // the workbook's default format
@@ -293,30 +353,11 @@ private:
     lxw_workbook* wb_;
     std::vector<lxw_format*> formats_;
     std::vector<uint32_t> written_as_;
+    std::string tmpdir_;
+    std::vector<PackagePatch::NumberPatch> late_numbers_;
 };
 
-// libxlsxwriter writes a number with 16 significant digits, which for some doubles read back
-// as another one (the largest as infinity): those cells get the 17 that give the value back.
-std::vector<std::pair<std::string, std::string>> full_precision_numbers(const Sheet& s) {
-    std::vector<std::pair<std::string, std::string>> out;
-    for (const Cell& c : s.cells()) {
-        if (c.kind != CellKind::number || !std::isfinite(c.number)) continue;
-        if (c.number == std::trunc(c.number) && std::fabs(c.number) < 1e15) continue;
-        char text[32];
-        auto end =
-            std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 16).ptr;
-        double back = 0;
-        std::from_chars(text, end, back);
-        if (back == c.number) continue;
-        end = std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 17).ptr;
-        char cell[LXW_MAX_CELL_NAME_LENGTH];
-        lxw_rowcol_to_cell(cell, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col - 1));
-        out.emplace_back(cell, std::string(text, end));
-    }
-    return out;
-}
-
-PackagePatch patches_for(const Workbook& book) {
+PackagePatch patches_for(const Workbook& book, std::vector<PackagePatch::NumberPatch> numbers) {
     PackagePatch patch;
     if (!is_calibri_11(book)) {
         patch.default_font = book.default_font();
@@ -327,9 +368,8 @@ PackagePatch patches_for(const Workbook& book) {
         const PageSetup& p = sheets[i]->page;
         if (p.copies > 1 || p.black_and_white)
             patch.sheets.push_back({i + 1, p.copies > 1 ? p.copies : 0, p.black_and_white});
-        if (auto values = full_precision_numbers(*sheets[i]); !values.empty())
-            patch.numbers.push_back({i + 1, std::move(values)});
     }
+    patch.numbers = std::move(numbers);
     return patch;
 }
 
@@ -411,10 +451,11 @@ bool write_xlsx(const Workbook& book, const std::string& path, std::string& why)
         why = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    Writer writer(book, wb);
+    Writer writer(book, wb, folder);
     bool ok = true;
-    for (const auto& s : book.sheets()) {
-        if (!writer.write_sheet(*s)) {
+    for (size_t i = 0; i < book.sheets().size(); ++i) {
+        const Sheet* s = book.sheets()[i].get();
+        if (!writer.write_sheet(*s, i + 1)) {
             why = "the sheet '" + s->name() + "' cannot be written";
             ok = false;
             break;
@@ -431,7 +472,7 @@ bool write_xlsx(const Workbook& book, const std::string& path, std::string& why)
     }
     if (!ok) return false;
     if (!whole_package(path, why)) return false;
-    PackagePatch patch = patches_for(book);
+    PackagePatch patch = patches_for(book, writer.late_numbers());
     if (!patch.empty() && !apply_patch(path, patch)) {
         why = "cannot write '" + path + "': " + std::strerror(errno);
         return false;

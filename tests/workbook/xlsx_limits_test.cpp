@@ -26,19 +26,26 @@ TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
         2.5,
         -0.0,
         42,
+        2.0 / 3.0, // the last row, still open when the rows before it are packed
     };
-    const uint32_t wb = AddWorkBookOOXML();
-    const uint32_t sheet = AddWorkSheet(wb, "Numbers");
-    for (size_t i = 0; i < std::size(values); ++i)
-        SetValueDouble(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
-    const auto path = written_path("numbers.xlsx");
-    ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
-    DestroyWorkBook(wb);
-    const nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
-    for (size_t i = 0; i < std::size(values); ++i) {
-        const std::string ref = "A" + std::to_string(i + 1);
-        ASSERT_TRUE(cells.contains(ref)) << ref;
-        EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref;
+    // Texts shared or inline take the two roads of the writer: a text holding an escape keeps
+    // the whole workbook in memory until it is packed.
+    for (const char* text : {"plain", "_x0041_"}) {
+        const uint32_t wb = AddWorkBookOOXML();
+        const uint32_t sheet = AddWorkSheet(wb, "Numbers");
+        SetValueString(GetCell(sheet, 0, 2), text);
+        for (size_t i = 0; i < std::size(values); ++i)
+            SetValueDouble(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
+        const auto path = written_path("numbers.xlsx");
+        ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
+        DestroyWorkBook(wb);
+        const nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
+        EXPECT_EQ(cells["B1"]["value"], text);
+        for (size_t i = 0; i < std::size(values); ++i) {
+            const std::string ref = "A" + std::to_string(i + 1);
+            ASSERT_TRUE(cells.contains(ref)) << ref << " " << text;
+            EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << text;
+        }
     }
 }
 
