@@ -1,6 +1,6 @@
 // What an .xlsx holds: numbers read back as the doubles that were set, whatever number of
-// digits each needs; cells past its last row or column are not dropped in silence, the sheet
-// is not saved and an existing file stays as it was.
+// digits each needs, and texts as they were set; cells past its last row or column are not dropped
+// in silence, the sheet is not saved and an existing file stays as it was.
 #include "host/workbook/fenqar_workbook.h"
 #include "tests/support/support.h"
 
@@ -45,6 +45,29 @@ TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
             const std::string ref = "A" + std::to_string(i + 1);
             ASSERT_TRUE(cells.contains(ref)) << ref << " " << text;
             EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << text;
+        }
+    }
+}
+
+TEST(WorkbookXlsxLimits, EveryTextReadsBackAsItself) {
+    const char* const texts[] = {
+        " leading blank", "trailing blank ",    "\tbetween\ttabs\t", "two\nlines\n",
+        "a & b < c > d",  "\"quoted\" 'twice'", "Tromsø 東京 ü",     "<v>1</v>",
+    };
+    for (const char* road : {"plain", "_x0041_"}) {
+        const uint32_t wb = AddWorkBookOOXML();
+        const uint32_t sheet = AddWorkSheet(wb, "Texts");
+        SetValueString(GetCell(sheet, 0, 2), road);
+        for (size_t i = 0; i < std::size(texts); ++i)
+            SetValueString(GetCell(sheet, static_cast<int32_t>(i), 1), texts[i]);
+        const auto path = written_path("texts.xlsx");
+        ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
+        DestroyWorkBook(wb);
+        const nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            const std::string ref = "A" + std::to_string(i + 1);
+            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
+            EXPECT_EQ(cells[ref]["value"], texts[i]) << ref << " " << road;
         }
     }
 }
