@@ -13,6 +13,70 @@ bool same_pen(const n_fenqar_line& a, const n_fenqar_line& b) {
     return a.pencolor == b.pencolor && a.penwidth == b.penwidth && a.visibleexp == b.visibleexp;
 }
 
+// The column whose edge a vertical line at x draws, and which edge (1 left, 2 right); 0 when it
+// lies near no edge. Exact edges before near ones, and a right edge before a left one: a line on
+// the boundary of two columns is the right edge of the left column.
+int vline_column(const n_fenqar_layout& layout, long x, int& side) {
+    const long cs = layout.ii_colspace;
+    const int columns = layout.of_columncount();
+    auto find_column = [&](auto pred) {
+        for (int c = 1; c <= columns; ++c)
+            if (pred(layout.of_getcolumn_x1(c), layout.of_getcolumn_x2(c))) return c;
+        return 0;
+    };
+    side = 2;
+    int c = find_column([&](long, long x2) { return x2 == x; });
+    if (c < 1) {
+        side = 1;
+        c = find_column([&](long x1, long) { return x1 == x; });
+    }
+    if (c < 1) {
+        side = 2;
+        c = find_column([&](long, long x2) { return x2 < x + cs && x2 > x - cs; });
+    }
+    if (c < 1) {
+        side = 1;
+        c = find_column([&](long x1, long) { return x1 < x + cs && x1 > x - cs; });
+    }
+    return c;
+}
+
+// The row whose edge a horizontal line at y draws, and which edge (1 top, 2 bottom); 0 when the
+// band has no rows. Exact edges, then near ones, then the row it crosses, then the nearest row.
+long hline_row(const n_fenqar_rowtable& rows, long y, int& side) {
+    side = 2;
+    long r = rows.find_first([&](const ustr_bandrow& w) { return w.y2 == y; });
+    if (r < 1) {
+        side = 1;
+        r = rows.find_first([&](const ustr_bandrow& w) { return w.y1 == y; });
+    }
+    if (r < 1) {
+        side = 2;
+        r = rows.find_first([&](const ustr_bandrow& w) { return w.y2 < y + 30 && w.y2 > y - 30; });
+    }
+    if (r < 1) {
+        side = 1;
+        r = rows.find_first([&](const ustr_bandrow& w) { return w.y1 < y + 30 && w.y1 > y - 30; });
+    }
+    if (r < 1) {
+        r = rows.find_first([&](const ustr_bandrow& w) { return w.y1 < y && w.y2 > y; });
+        // Inside a row: the top edge only when the line lies more than 10 above its middle.
+        if (r >= 1) {
+            const ustr_bandrow& w = rows.get(r);
+            side = (w.y2 - y) > (y - w.y1) + 20 ? 1 : 2;
+        }
+    }
+    if (r < 1) {
+        side = 1;
+        r = rows.find_first([&](const ustr_bandrow& w) { return w.y1 > y; });
+    }
+    if (r < 1) {
+        side = 2;
+        r = rows.find_last([&](const ustr_bandrow& w) { return w.y1 < y; });
+    }
+    return r;
+}
+
 } // namespace
 
 void n_fenqar_band::of_addhline(std::unique_ptr<n_fenqar_line> anv_line) {
@@ -88,75 +152,21 @@ void n_fenqar_band::of_getlinecolrowinfo() {
         return;
     }
 
-    const long cs = layout.ii_colspace;
-    const int columns = layout.of_columncount();
-    auto find_column = [&](auto pred) {
-        for (int c = 1; c <= columns; ++c)
-            if (pred(layout.of_getcolumn_x1(c), layout.of_getcolumn_x2(c))) return c;
-        return 0;
-    };
     for (const auto& line : inv_vlines) {
         if (line->isclone) continue;
         of_vlinerows(*line);
-        const long x = line->x1;
-        // Exact edges before near ones, and a right edge before a left one: a line on the
-        // boundary of two columns is the right edge of the left column.
-        int side = 2;
-        int c = find_column([&](long, long x2) { return x2 == x; });
-        if (c < 1) {
-            side = 1;
-            c = find_column([&](long x1, long) { return x1 == x; });
-        }
-        if (c < 1) {
-            side = 2;
-            c = find_column([&](long, long x2) { return x2 < x + cs && x2 > x - cs; });
-        }
-        if (c < 1) {
-            side = 1;
-            c = find_column([&](long x1, long) { return x1 < x + cs && x1 > x - cs; });
-        }
+        int side = 0;
+        const int c = vline_column(layout, line->x1, side);
         if (c < 1) continue;
         line->startcol = line->endcol = c;
         line->ii_leftright = side;
     }
-
     for (const auto& line : inv_hlines) {
         if (line->isclone) continue;
         line->startcol = layout.of_getstartcolumn(line->x1 + 5);
         line->endcol = layout.of_getendcolumn(line->x2 - 5);
-        const long y = line->y1;
-        int side = 2;
-        long r = ids_rows.find_first([&](const ustr_bandrow& w) { return w.y2 == y; });
-        if (r < 1) {
-            side = 1;
-            r = ids_rows.find_first([&](const ustr_bandrow& w) { return w.y1 == y; });
-        }
-        if (r < 1) {
-            side = 2;
-            r = ids_rows.find_first(
-                [&](const ustr_bandrow& w) { return w.y2 < y + 30 && w.y2 > y - 30; });
-        }
-        if (r < 1) {
-            side = 1;
-            r = ids_rows.find_first(
-                [&](const ustr_bandrow& w) { return w.y1 < y + 30 && w.y1 > y - 30; });
-        }
-        if (r < 1) {
-            r = ids_rows.find_first([&](const ustr_bandrow& w) { return w.y1 < y && w.y2 > y; });
-            // Inside a row: the top edge only when the line lies more than 10 above its middle.
-            if (r >= 1) {
-                const ustr_bandrow& w = ids_rows.get(r);
-                side = (w.y2 - y) > (y - w.y1) + 20 ? 1 : 2;
-            }
-        }
-        if (r < 1) {
-            side = 1;
-            r = ids_rows.find_first([&](const ustr_bandrow& w) { return w.y1 > y; });
-        }
-        if (r < 1) {
-            side = 2;
-            r = ids_rows.find_last([&](const ustr_bandrow& w) { return w.y1 < y; });
-        }
+        int side = 0;
+        const long r = hline_row(ids_rows, line->y1, side);
         if (r < 1) continue;
         line->startrow = line->endrow = static_cast<int>(r);
         line->ii_topbottom = side;
