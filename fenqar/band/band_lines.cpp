@@ -13,6 +13,18 @@ bool same_pen(const n_fenqar_line& a, const n_fenqar_line& b) {
     return a.pencolor == b.pencolor && a.penwidth == b.penwidth && a.visibleexp == b.visibleexp;
 }
 
+// A piece of line drawn with l's pen, within 9 of l across (`at`) and within 20 of it along
+// (`from` to `to`), is part of l: l grows to hold it, and true says so.
+bool absorb(n_fenqar_line& l, const n_fenqar_line& n, long n_fenqar_line::*at,
+            long n_fenqar_line::*from, long n_fenqar_line::*to) {
+    if (!(n.*at >= l.*at - 9 && n.*at <= l.*at + 9 && n.*from - 20 <= l.*to &&
+          l.*from <= n.*to + 20 && same_pen(n, l)))
+        return false;
+    if (n.*from < l.*from) l.*from = n.*from;
+    if (n.*to > l.*to) l.*to = n.*to;
+    return true;
+}
+
 // The column whose edge a vertical line at x draws, and which edge (1 left, 2 right); 0 when it
 // lies near no edge. Exact edges before near ones, and a right edge before a left one: a line on
 // the boundary of two columns is the right edge of the left column.
@@ -83,32 +95,18 @@ void n_fenqar_band::of_addhline(std::unique_ptr<n_fenqar_line> anv_line) {
     if (!anv_line) return;
     n_fenqar_line& n = *anv_line;
     // A copied boundary line stays an entry of its own, whatever it meets.
-    if (!n.isclone) {
-        for (const auto& entry : inv_hlines) {
-            n_fenqar_line& l = *entry;
-            if (n.y1 >= l.y1 - 9 && n.y1 <= l.y1 + 9 && n.x1 - 20 <= l.x2 && l.x1 <= n.x2 + 20 &&
-                same_pen(n, l)) {
-                if (n.x1 < l.x1) l.x1 = n.x1;
-                if (n.x2 > l.x2) l.x2 = n.x2;
-                return; // the piece is part of that rule now
-            }
-        }
-    }
+    if (!n.isclone)
+        for (const auto& entry : inv_hlines)
+            if (absorb(*entry, n, &n_fenqar_line::y1, &n_fenqar_line::x1, &n_fenqar_line::x2))
+                return;
     inv_hlines.push_back(std::move(anv_line));
 }
 
 void n_fenqar_band::of_addvline(std::unique_ptr<n_fenqar_line> anv_line) {
     if (!anv_line) return;
     n_fenqar_line& n = *anv_line;
-    for (const auto& entry : inv_vlines) {
-        n_fenqar_line& l = *entry;
-        if (n.x1 >= l.x1 - 9 && n.x1 <= l.x1 + 9 && n.y1 - 20 <= l.y2 && l.y1 <= n.y2 + 20 &&
-            same_pen(n, l)) {
-            if (n.y1 < l.y1) l.y1 = n.y1;
-            if (n.y2 > l.y2) l.y2 = n.y2;
-            return;
-        }
-    }
+    for (const auto& entry : inv_vlines)
+        if (absorb(*entry, n, &n_fenqar_line::x1, &n_fenqar_line::y1, &n_fenqar_line::y2)) return;
     if (inv_layout != nullptr) {
         if (inv_layout->il_first_x1 > n.x1) inv_layout->il_first_x1 = n.x1;
         if (inv_layout->il_last_x2 < n.x2) inv_layout->il_last_x2 = n.x2;

@@ -101,10 +101,12 @@ def reason_above(lines, first):
     k = first - 1  # 1-based line numbers: lines[k - 1] is line k
     while k >= 1:
         text = lines[k - 1].strip()
-        if not text or text.endswith((";", "}", "{")):
-            return False
-        if REASON.match(lines[k - 1]):
+        if REASON.match(text):
             return True
+        code = text if not text.startswith(("//", "/*", "*")) else ""
+        code = code.split("//")[0].strip()
+        if not text or code.startswith(("}", "#")) or code.endswith((";", "}", "{")):
+            return False
         k -= 1
     return False
 
