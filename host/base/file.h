@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <new>
+#include <pthread.h>
 #include <string>
 #include <string_view>
 #include <sys/file.h>
@@ -220,6 +221,25 @@ inline std::string fault(const std::string& what, const std::string& path, int e
 
 } // namespace staged_detail
 
+// The signals that end a run held back for a scope: one arriving meanwhile is handled when the
+// scope ends.
+class SignalsHeld {
+public:
+    SignalsHeld() {
+        sigset_t ending;
+        sigemptyset(&ending);
+        for (int s : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&ending, s);
+        ::pthread_sigmask(SIG_BLOCK, &ending, &before_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &before_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+private:
+    sigset_t before_{};
+};
+
 // Removes every staged file of this process; safe inside a signal handler.
 inline void remove_staged_files() noexcept {
     using namespace staged_detail;
@@ -298,14 +318,18 @@ public:
         }
         std::string tmpl =
             join(folder_of(target_), "." + name_of(target_) + std::string(marker) + "XXXXXX");
-        fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
-        if (fd_ < 0) {
-            why = fault("cannot write beside", target, errno);
-            return false;
+        {
+            // A signal between the file's creation and its enrolment would leave it behind.
+            const SignalsHeld held;
+            fd_ = ::mkostemp(tmpl.data(), O_CLOEXEC);
+            if (fd_ < 0) {
+                why = fault("cannot write beside", target, errno);
+                return false;
+            }
+            slot_ = enrol(tmpl);
+            ::flock(fd_, LOCK_EX | LOCK_NB);
         }
         path_ = tmpl;
-        slot_ = enrol(path_);
-        ::flock(fd_, LOCK_EX | LOCK_NB);
         const mode_t mode = ::stat(target_.c_str(), &st) == 0 ? (st.st_mode & 07777) : new_mode();
         if (::fchmod(fd_, mode) != 0) {
             why = fault("cannot write", path_, errno);

@@ -62,6 +62,18 @@ pid_t start_saving(const fs::path& db, const fs::path& target) {
     return 0;
 }
 
+// Whether `signal` waits to be taken by process `pid`.
+bool signal_pending(pid_t pid, int signal) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (!line.starts_with("SigPnd:") && !line.starts_with("ShdPnd:")) continue;
+        const unsigned long long mask = std::stoull(line.substr(7), nullptr, 16);
+        if (mask & (1ULL << (signal - 1))) return true;
+    }
+    return false;
+}
+
 // One layout given in pixels, thousandths of an inch and thousandths of a centimetre gives one
 // sheet: the same column widths, row heights and margins.
 TEST_F(E2e, ReportUnitsGiveOneSheet) {
@@ -218,7 +230,9 @@ TEST_F(E2e, SignalsDuringTheSaveKeepTheOldFile) {
         const pid_t pid = start_saving(big_db, target);
         ASSERT_NE(pid, 0) << "the export ended before its save could be stopped";
         for (int i = 0; i < c.times; ++i) {
-            if (i > 0) usleep(20000); // two signals, not one pending signal
+            // Two signals, not one pending signal: the next goes once the last was taken.
+            while (i > 0 && signal_pending(pid, c.signal))
+                usleep(100);
             kill(pid, c.signal);
         }
         int status = 0;
