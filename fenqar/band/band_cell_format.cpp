@@ -62,6 +62,55 @@ bool flag_on(const std::string& value) {
     return value == "1" || value == "yes";
 }
 
+// The object's font, each part by its expression where it has one.
+void write_font(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+    auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
+    if (o.fontnameexp.empty()) {
+        api.setfontname(pcell, o.fontname);
+    } else {
+        const std::string v = value_of(o.fontnameexp);
+        api.setfontname(pcell, v.empty() ? o.fontname : v);
+    }
+
+    if (o.fontsizeexp.empty()) {
+        api.setfontsize(pcell, cell_output::int16(o.fontsize));
+    } else {
+        const long n = whole_number(value_of(o.fontsizeexp));
+        if (n == 0) {
+            api.setfontsize(pcell, cell_output::int16(o.fontsize));
+        } else if (n > 0) {
+            api.setfontsize(pcell, rq.of_getwinapi()->of_getfontsize(n, rq.of_getunits()));
+        } else {
+            api.setfontsize(pcell, cell_output::int16(-n));
+        }
+    }
+
+    api.setfontbold(pcell, o.fontboldexp.empty() ? o.fontbold : value_of(o.fontboldexp) >= "700");
+    api.setfontitalic(pcell,
+                      o.fontitalicexp.empty() ? o.fontitalic : flag_on(value_of(o.fontitalicexp)));
+    api.setfontunderline(pcell, o.fontunderlineexp.empty() ? o.fontunderline
+                                                           : flag_on(value_of(o.fontunderlineexp)));
+    api.setfontstrikeout(pcell, o.fontstrikeoutexp.empty() ? o.fontstrikeout
+                                                           : flag_on(value_of(o.fontstrikeoutexp)));
+}
+
+// The text colour, and the background where it differs from the report's.
+void write_colours(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+    auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
+    long colour = o.color;
+    if (!o.colorexp.empty())
+        colour = dynamic_colour(api, value_of(o.colorexp)).value_or(static_cast<int32_t>(o.color));
+    if (colour != n_fenqar_band::color_transparent)
+        api.settextcolor(pcell, static_cast<int32_t>(colour));
+
+    long background = o.bkcolor;
+    if (!o.bkcolorexp.empty())
+        background =
+            dynamic_colour(api, value_of(o.bkcolorexp)).value_or(static_cast<int32_t>(o.bkcolor));
+    if (background != n_fenqar_band::color_transparent && background != rq.of_getbkcolor())
+        api.setbackcolor(pcell, static_cast<int32_t>(background));
+}
+
 } // namespace
 
 void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell,
@@ -106,46 +155,8 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
         return;
     }
 
-    if (o.fontnameexp.empty()) {
-        api.setfontname(pcell, o.fontname);
-    } else {
-        const std::string v = value_of(o.fontnameexp);
-        api.setfontname(pcell, v.empty() ? o.fontname : v);
-    }
-
-    if (o.fontsizeexp.empty()) {
-        api.setfontsize(pcell, cell_output::int16(o.fontsize));
-    } else {
-        const long n = whole_number(value_of(o.fontsizeexp));
-        if (n == 0) {
-            api.setfontsize(pcell, cell_output::int16(o.fontsize));
-        } else if (n > 0) {
-            api.setfontsize(pcell, rq.of_getwinapi()->of_getfontsize(n, rq.of_getunits()));
-        } else {
-            api.setfontsize(pcell, cell_output::int16(-n));
-        }
-    }
-
-    api.setfontbold(pcell, o.fontboldexp.empty() ? o.fontbold : value_of(o.fontboldexp) >= "700");
-    api.setfontitalic(pcell,
-                      o.fontitalicexp.empty() ? o.fontitalic : flag_on(value_of(o.fontitalicexp)));
-    api.setfontunderline(pcell, o.fontunderlineexp.empty() ? o.fontunderline
-                                                           : flag_on(value_of(o.fontunderlineexp)));
-    api.setfontstrikeout(pcell, o.fontstrikeoutexp.empty() ? o.fontstrikeout
-                                                           : flag_on(value_of(o.fontstrikeoutexp)));
-
-    long colour = o.color;
-    if (!o.colorexp.empty())
-        colour = dynamic_colour(api, value_of(o.colorexp)).value_or(static_cast<int32_t>(o.color));
-    if (colour != color_transparent) api.settextcolor(pcell, static_cast<int32_t>(colour));
-
-    long background = o.bkcolor;
-    if (!o.bkcolorexp.empty())
-        background =
-            dynamic_colour(api, value_of(o.bkcolorexp)).value_or(static_cast<int32_t>(o.bkcolor));
-    if (background != color_transparent && background != rq.of_getbkcolor())
-        api.setbackcolor(pcell, static_cast<int32_t>(background));
-
+    write_font(api, rq, o, pcell);
+    write_colours(api, rq, o, pcell);
     api.sethalignment(pcell, cell_output::int16(o.halignment));
     api.setvalignment(pcell, cell_output::int16(o.valignment));
     api.settextwrap(pcell, o.wraptext);

@@ -172,6 +172,19 @@ public:
         if (cellkind == kind::undecided) of_decidekind();
         return cellkind;
     }
+
+private:
+    // The steps of of_setrequestor, in its order.
+    struct Capture;
+    void of_captureedit(Capture& c);
+    void of_capturefont(Capture& c);
+    void of_captureformat(Capture& c);
+    void of_capturecolors(Capture& c);
+    void of_capturepicture(Capture& c, long rows);
+    void of_measuretext(Capture& c, long row);
+    void of_settlewrap();
+    // The step of of_updateposition that remeasures an auto-sized value.
+    bool of_fittext(long row);
 };
 
 } // namespace fenqar
