@@ -143,7 +143,7 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
         o.writedformat = true;
         return;
     }
-    if (o.objtype == "tempobj") {
+    if (o.of_cellkind() == n_fenqar_object::kind::placeholder) {
         if (!is_bkcolorexp.empty()) {
             std::optional<int32_t> c = dynamic_colour(api, rq.of_getexpvalue(is_bkcolorexp, 1));
             if (c && *c != color_transparent) api.setbackcolor(pcell, *c);

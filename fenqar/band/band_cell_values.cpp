@@ -40,161 +40,196 @@ std::string checkbox_caption(const n_fenqar_object& o, const std::optional<std::
 // The whole value of a ticked box without a caption.
 const std::string ticked = std::string(" ") + check_mark + " ";
 
+// Working values of one cell's value: where it goes, what the sparse column remembers, and
+// what was done.
+struct CellValue {
+    n_fenqar_helper& api;
+    n_fenqar_requestor& rq;
+    n_fenqar_object& o;
+    uint32_t cell;
+    long row;
+    // A sparse value may repeat the remembered one; other columns never build the value to
+    // compare.
+    bool may_repeat = false;
+    bool written = false; // a value was stored
+    bool same = false;    // the value repeats the remembered one
+
+    // A repeated sparse value is not stored.
+    template <class V>
+    bool repeats(const V& value) {
+        if (!may_repeat || !same_value(o.priorrowvalue, host::Value(value))) return false;
+        same = true;
+        return true;
+    }
+    void store(const std::string& text) {
+        api.setvalue(cell, text);
+        written = true;
+    }
+    void store(double number) {
+        api.setvalue(cell, number);
+        written = true;
+    }
+    void remember_text(const std::string& text) {
+        if (!o.issparse) return;
+        host::Value v(text);
+        if (o.priorrowvalue_kept && same_value(o.priorrowvalue, v) && row > 1) {
+            same = true;
+        } else {
+            o.priorrowvalue = std::move(v);
+            o.priorrowvalue_kept = true;
+        }
+    }
+    void remember_typed(host::Value v) {
+        if (!o.issparse) return;
+        o.priorrowvalue = std::move(v);
+        o.priorrowvalue_kept = true;
+    }
+};
+
+// A text object's text or the value of its expression, line breaks made whole, a left-aligned
+// text indented by spaces as far as it stands right of its column's edge.
+void text_value(CellValue& w, const n_fenqar_layout* layout) {
+    n_fenqar_object& o = w.o;
+    std::string value = o.textexp.empty() ? o.text : w.rq.of_getexpvalue(o.textexp, o.rowindetail);
+    if (break_lines(value)) {
+        o.wraptext = true;
+        w.api.settextwrap(w.cell, true);
+    }
+    if (value.empty()) return;
+    if (!o.wraptext && o.alignment == "0" && o.spacecharwidth > 0 && layout) {
+        const long offset = o.x1 - layout->of_getcolumn_x1(o.startcol);
+        if (o.spacecharwidth < offset) {
+            const auto n = static_cast<size_t>(
+                std::ceil(static_cast<double>(offset) / static_cast<double>(o.spacecharwidth)));
+            value.insert(0, n, ' ');
+        }
+    }
+    w.store(value);
+}
+
+// The text a code table or list shows for the value; the host's "?" and "!" are none.
+void display_value(CellValue& w) {
+    const n_fenqar_object& o = w.o;
+    std::string value =
+        w.rq.of_getdisplayvalue(w.row, o.colid, o.name, o.isclonecolumn, o.editstyle, o.coltype)
+            .value_or(std::string());
+    if (value != "?" && value != "!" && !value.empty() && !w.repeats(value)) w.store(value);
+    w.remember_text(value);
+}
+
+// A character value as the report shows it: never a hidden password, a masked text with its
+// mask, a check box as its caption or tick.
+void string_value(CellValue& w) {
+    const n_fenqar_object& o = w.o;
+    std::string value =
+        (o.colid > 0 ? w.rq.of_getitemstring(w.row, o.colid) : w.rq.of_getitemstring(w.row, o.name))
+            .value_or(std::string());
+    if (o.ispassword)
+        value = std::string(host::base::utf8::length(value), '*');
+    else if (o.isformattedtext && !value.empty())
+        value = w.rq.of_getitemtext(w.row, o.name);
+    if (o.ischeckbox && !o.checkbox_text.empty()) {
+        if (!w.repeats(value)) w.store(checkbox_caption(o, value));
+    } else {
+        if (o.ischeckbox) value = value == o.checkbox_on ? ticked : std::string();
+        if (!value.empty()) {
+            break_lines(value);
+            if (!w.repeats(value)) w.store(value);
+        }
+    }
+    w.remember_text(value);
+}
+
+// A day, a time of day or both as the serial number the sheet counts in; a day the sheet
+// cannot count (before 1900) as its text.
+void day_value(CellValue& w) {
+    const n_fenqar_object& o = w.o;
+    const bool by_number = o.colid > 0;
+    host::Value read;
+    std::optional<double> serial;
+    auto take = [&](const auto& v) {
+        if (!v) return;
+        read = host::Value(*v);
+        serial = w.api.of_getdoublevalue(*v);
+    };
+    if (o.valuetype == host::ValueType::datetime)
+        take(by_number ? w.rq.of_getitemdatetime(w.row, o.colid)
+                       : w.rq.of_getitemdatetime(w.row, o.name));
+    else if (o.valuetype == host::ValueType::date)
+        take(by_number ? w.rq.of_getitemdate(w.row, o.colid) : w.rq.of_getitemdate(w.row, o.name));
+    else
+        take(by_number ? w.rq.of_getitemtime(w.row, o.colid) : w.rq.of_getitemtime(w.row, o.name));
+    if (!read.is_null() && !w.repeats(read)) {
+        if (serial)
+            w.store(*serial);
+        else
+            w.store(w.rq.of_gettext(w.row, o.name, o.coltype, o.format).value_or(std::string()));
+    }
+    w.remember_typed(read.is_null() ? host::Value::null(o.valuetype) : read);
+}
+
+// A number, or a numeric check box as its caption or tick.
+void number_value(CellValue& w) {
+    const n_fenqar_object& o = w.o;
+    std::optional<double> number =
+        o.colid > 0 ? w.rq.of_getitemnumber(w.row, o.colid) : w.rq.of_getitemnumber(w.row, o.name);
+    host::Value read = number ? host::Value(*number) : host::Value::null(host::ValueType::number);
+    if (o.ischeckbox) {
+        std::optional<std::string> text;
+        if (number) text = host::to_text(read);
+        if (!o.checkbox_text.empty()) {
+            if (!w.repeats(read)) w.store(checkbox_caption(o, text));
+        } else if (text && *text == o.checkbox_on) {
+            if (!w.repeats(read)) w.store(ticked);
+        }
+    } else if (number && !w.repeats(read)) {
+        w.store(*number);
+    }
+    w.remember_typed(std::move(read));
+}
+
+// The value of a column or computed field, by its type.
+void item_value(CellValue& w) {
+    switch (w.o.valuetype) {
+    case host::ValueType::null_type:
+        return;
+    case host::ValueType::string:
+        string_value(w);
+        return;
+    case host::ValueType::date:
+    case host::ValueType::time:
+    case host::ValueType::datetime:
+        day_value(w);
+        return;
+    default:
+        number_value(w);
+        return;
+    }
+}
+
 } // namespace
 
-// Long: one cascade over the object's kinds, each branch writing the cell's value once.
 void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, long al_row,
                                   bool& ab_writevalue, bool& ab_samevalue) {
     ab_writevalue = false;
     ab_samevalue = false;
     if (!inv_api || !inv_requestor) return;
-    n_fenqar_helper& api = *inv_api;
-    n_fenqar_requestor& rq = *inv_requestor;
     n_fenqar_object& o = anv_object;
-    const long li_lastrow = o.issparse ? o.of_getlastwritevaluerow() : 0;
-
-    // A sparse value repeats the remembered one: it is not stored. Other columns never build
-    // the value to compare.
-    const bool may_repeat =
-        o.issparse && o.priorrowvalue_kept && !rq.of_isdetail_begin() && li_lastrow < al_row;
-    auto repeats = [&](const auto& value) {
-        if (may_repeat && same_value(o.priorrowvalue, host::Value(value))) {
-            ab_samevalue = true;
-            return true;
-        }
-        return false;
-    };
-    auto store_text = [&](const std::string& text) {
-        api.setvalue(pcell, text);
-        ab_writevalue = true;
-    };
-    auto store_number = [&](double number) {
-        api.setvalue(pcell, number);
-        ab_writevalue = true;
-    };
-    auto remember_text = [&](const std::string& text) {
-        if (!o.issparse) return;
-        host::Value v(text);
-        if (o.priorrowvalue_kept && same_value(o.priorrowvalue, v) && al_row > 1) {
-            ab_samevalue = true;
-        } else {
-            o.priorrowvalue = std::move(v);
-            o.priorrowvalue_kept = true;
-        }
-    };
-    auto remember_typed = [&](host::Value v) {
-        if (!o.issparse) return;
-        o.priorrowvalue = std::move(v);
-        o.priorrowvalue_kept = true;
-    };
-
-    if (o.objtype == "text") {
-        std::string value =
-            o.textexp.empty() ? o.text : rq.of_getexpvalue(o.textexp, o.rowindetail);
-        if (break_lines(value)) {
-            o.wraptext = true;
-            api.settextwrap(pcell, true);
-        }
-        if (value.empty()) return;
-        if (!o.wraptext && o.alignment == "0" && o.spacecharwidth > 0 && inv_layout) {
-            const long offset = o.x1 - inv_layout->of_getcolumn_x1(o.startcol);
-            if (o.spacecharwidth < offset) {
-                const auto n = static_cast<size_t>(
-                    std::ceil(static_cast<double>(offset) / static_cast<double>(o.spacecharwidth)));
-                value.insert(0, n, ' ');
-            }
-        }
-        store_text(value);
-    } else if (o.isgetdisplayvalue) {
-        std::string value =
-            rq.of_getdisplayvalue(al_row, o.colid, o.name, o.isclonecolumn, o.editstyle, o.coltype)
-                .value_or(std::string());
-        if (value != "?" && value != "!" && !value.empty() && !repeats(value)) store_text(value);
-        remember_text(value);
-    } else if (o.objtype == "column" || o.objtype == "compute") {
-        if (o.coltype.empty()) return;
-        const bool by_number = o.colid > 0;
-        const host::ValueType type =
-            o.coltype == "char" ? host::ValueType::string : host::value_type_of(o.coltype);
-        const bool has_caption = o.ischeckbox && !o.checkbox_text.empty();
-        if (type == host::ValueType::string) {
-            std::string value = (by_number ? rq.of_getitemstring(al_row, o.colid)
-                                           : rq.of_getitemstring(al_row, o.name))
-                                    .value_or(std::string());
-            // The sheet shows what the report shows: never a hidden password, and a masked
-            // text with its mask.
-            if (o.ispassword)
-                value = std::string(host::base::utf8::length(value), '*');
-            else if (o.isformattedtext && !value.empty())
-                value = rq.of_getitemtext(al_row, o.name);
-            if (has_caption) {
-                if (!repeats(value)) store_text(checkbox_caption(o, value));
-            } else {
-                if (o.ischeckbox) value = value == o.checkbox_on ? ticked : std::string();
-                if (!value.empty()) {
-                    break_lines(value);
-                    if (!repeats(value)) store_text(value);
-                }
-            }
-            remember_text(value);
-        } else if (type == host::ValueType::date || type == host::ValueType::time ||
-                   type == host::ValueType::datetime) {
-            host::Value read;
-            std::optional<double> serial;
-            if (type == host::ValueType::datetime) {
-                auto v = by_number ? rq.of_getitemdatetime(al_row, o.colid)
-                                   : rq.of_getitemdatetime(al_row, o.name);
-                if (v) {
-                    read = host::Value(*v);
-                    serial = api.of_getdoublevalue(*v);
-                }
-            } else if (type == host::ValueType::date) {
-                auto v = by_number ? rq.of_getitemdate(al_row, o.colid)
-                                   : rq.of_getitemdate(al_row, o.name);
-                if (v) {
-                    read = host::Value(*v);
-                    serial = api.of_getdoublevalue(*v);
-                }
-            } else {
-                auto v = by_number ? rq.of_getitemtime(al_row, o.colid)
-                                   : rq.of_getitemtime(al_row, o.name);
-                if (v) {
-                    read = host::Value(*v);
-                    serial = api.of_getdoublevalue(*v);
-                }
-            }
-            if (!read.is_null() && !repeats(read)) {
-                if (serial) {
-                    store_number(*serial);
-                } else {
-                    // A day the spreadsheet cannot count (before 1900) shows as its text.
-                    store_text(
-                        rq.of_gettext(al_row, o.name, o.coltype, o.format).value_or(std::string()));
-                }
-            }
-            remember_typed(read.is_null() ? host::Value::null(type) : read);
-        } else {
-            std::optional<double> number = by_number ? rq.of_getitemnumber(al_row, o.colid)
-                                                     : rq.of_getitemnumber(al_row, o.name);
-            host::Value read =
-                number ? host::Value(*number) : host::Value::null(host::ValueType::number);
-            if (o.ischeckbox) {
-                std::optional<std::string> text;
-                if (number) text = host::to_text(read);
-                if (has_caption) {
-                    if (!repeats(read)) store_text(checkbox_caption(o, text));
-                } else if (text && *text == o.checkbox_on) {
-                    if (!repeats(read)) store_text(ticked);
-                }
-            } else if (number && !repeats(read)) {
-                store_number(*number);
-            }
-            remember_typed(std::move(read));
-        }
-    } else {
+    CellValue w{*inv_api, *inv_requestor, o, pcell, al_row};
+    w.may_repeat = o.issparse && o.priorrowvalue_kept && !w.rq.of_isdetail_begin() &&
+                   o.of_getlastwritevaluerow() < al_row;
+    const n_fenqar_object::kind kind = o.of_cellkind();
+    if (kind == n_fenqar_object::kind::text)
+        text_value(w, inv_layout);
+    else if (o.isgetdisplayvalue)
+        display_value(w);
+    else if (kind == n_fenqar_object::kind::item)
+        item_value(w);
+    else
         return;
-    }
-    if (o.issparse && ab_writevalue) o.lastwritevaluerow = al_row;
+    ab_writevalue = w.written;
+    ab_samevalue = w.same;
+    if (o.issparse && w.written) o.lastwritevaluerow = al_row;
 }
 
 } // namespace fenqar

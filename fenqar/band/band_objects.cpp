@@ -64,6 +64,7 @@ void n_fenqar_band::of_setrequestor(n_fenqar_requestor* anv_requestor, const std
 void n_fenqar_band::of_addobject(std::unique_ptr<n_fenqar_object> anv_object) {
     if (anv_object == nullptr) return;
     n_fenqar_object& o = *anv_object;
+    o.of_decidekind();
     is_objectnames.insert(o.name);
     inv_objects.push_back(std::move(anv_object));
     if (o.ispicture || o.isgraph) ++ii_pictureobjcount;

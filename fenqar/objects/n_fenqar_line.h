@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace fenqar {
 
@@ -33,6 +34,9 @@ public:
     bool y2exp_rowheight = false;
     bool isslideup = false;
     n_fenqar_object* inv_slideupobject = nullptr;
+    // The objects whose captured formats set every side the line draws (the edges of a boxed
+    // field): while they are written, the band's later outputs need not draw it.
+    std::vector<const n_fenqar_object*> inv_coveringobjects;
 
     void of_setposition(long ai_x1, long ai_y1, long ai_x2, long ai_y2,
                         const std::string& as_x1_exp, const std::string& as_y1_exp,

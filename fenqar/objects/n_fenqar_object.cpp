@@ -4,6 +4,7 @@
 
 #include "fenqar/band/n_fenqar_band.h"
 #include "fenqar/report/n_fenqar_requestor.h"
+#include "host/datawindow/convert.h"
 
 #include <algorithm>
 
@@ -31,6 +32,21 @@ void n_fenqar_object::of_setcoltype(const std::string& as_coltype) {
         priorrowvalue = host::Value(host::Time{});
     else
         priorrowvalue = host::Value(0);
+}
+
+void n_fenqar_object::of_decidekind() {
+    if (objtype == "text")
+        cellkind = kind::text;
+    else if (objtype == "column" || objtype == "compute")
+        cellkind = kind::item;
+    else if (objtype == "tempobj")
+        cellkind = kind::placeholder;
+    else
+        cellkind = kind::other;
+    if (coltype.empty())
+        valuetype = host::ValueType::null_type;
+    else
+        valuetype = coltype == "char" ? host::ValueType::string : host::value_type_of(coltype);
 }
 
 void n_fenqar_object::of_setreport(std::unique_ptr<n_fenqar_requestor> anv_report) {

@@ -117,6 +117,11 @@ public:
     long writtenoutput = 0;          // the band output that last placed the object (its count)
     uint32_t writtencell = 0;        // the top-left cell that output wrote for it
 
+    // --- what the cell output writes, decided once from objtype and coltype ------------------
+    enum class kind : unsigned char { undecided, text, item, placeholder, other };
+    kind cellkind = kind::undecided;                        // item: a column or computed field
+    host::ValueType valuetype = host::ValueType::null_type; // an item's; null_type when untyped
+
     // --- text and its measurement -----------------------------------------------------------
     std::string text, textexp;
     long textwidth = 0, textheight = 0;
@@ -160,6 +165,13 @@ public:
     long of_gettextrect_y2() const;
     // The last report row whose value the preceding sparse column wrote.
     long of_getlastwritevaluerow() const;
+    // Decides cellkind and valuetype. The band does it when it takes the record; a record it
+    // holds without that (a grid's cell box) is decided at its first output.
+    void of_decidekind();
+    kind of_cellkind() {
+        if (cellkind == kind::undecided) of_decidekind();
+        return cellkind;
+    }
 
 private:
     // The steps of of_setrequestor, in its order.

@@ -4,6 +4,7 @@
 #include "tests/report/structure_support.h"
 
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 
 namespace fenqar {
@@ -82,6 +83,66 @@ TEST(BandRowsExport, GridCellsBoxed) {
             }
         EXPECT_EQ(sheet["cells"]["A1"]["value"], "Code") << file;
         EXPECT_EQ(sheet["cells"]["A2"]["value"], "A1") << file;
+    }
+}
+
+// After the first row the boxed and underlined fields take their captured formats whole: every
+// later row shows the sides of the first, a rule that also runs under an unboxed field still
+// draws there, and a field hidden on its row takes its box along.
+TEST(BandRowsExport, BoxesOnEveryRowAfterTheFormatsAreCaptured) {
+    const std::string def =
+        "release 9;\ndatawindow(units=0 color=16777215 processing=0 )\n"
+        "detail(height=176 )\n"
+        "table(column=(type=char(10) name=a dbname=\"a\" ) column=(type=char(10) name=b "
+        "dbname=\"b\" ) column=(type=long name=n dbname=\"n\" ) )\n"
+        "column(band=detail id=1 x=\"0\" y=\"8\" height=\"64\" width=\"300\" border=\"2\" "
+        "name=a )\n"
+        "column(band=detail id=2 x=\"300\" y=\"8\" height=\"64\" width=\"600\" border=\"4\" "
+        "name=b )\n"
+        "column(band=detail id=1 x=\"0\" y=\"100\" height=\"64\" width=\"900\" border=\"2\" "
+        "name=a_1 )\n"
+        "text(band=detail text=\"t\" x=\"900\" y=\"100\" height=\"64\" width=\"300\" "
+        "name=t_1 )\n"
+        "column(band=detail id=3 x=\"1300\" y=\"8\" height=\"64\" width=\"300\" border=\"2\" "
+        "name=n visible=\"1~tif(n = 2, 0, 1)\" )\n"
+        "line(band=detail x1=\"0\" y1=\"170\" x2=\"1200\" y2=\"170\" pen.style=\"0\" "
+        "pen.width=\"5\" pen.color=\"0\" name=l_1 )\n"
+        "data(\"a1\",\"b1\",1, \"a2\",\"b2\",2, \"a3\",\"b3\",3, )\n";
+    // The sides of the first output's cells (left, top, right, bottom): a_1 is merged over
+    // A2:B2, the rule runs under A2 to C2, n stands in E1 with D between.
+    const std::map<std::string, std::string> first = {{"A1", "ltrb"}, {"B1", "b"},    {"D1", "r"},
+                                                      {"E1", "ltrb"}, {"A2", "ltrb"}, {"B2", "trb"},
+                                                      {"C2", "b"}};
+    for (const char* file : {"captured_boxes.xlsx", "captured_boxes.xls"}) {
+        Model m(def);
+        ASSERT_EQ(m.result, 1);
+        const json sheet = written(m, file);
+        const json& cells = sheet["cells"];
+        auto sides = [&](const std::string& at) {
+            std::string got;
+            if (!cells.contains(at)) return got;
+            for (auto [name, letter] :
+                 {std::pair{"left", 'l'}, {"top", 't'}, {"right", 'r'}, {"bottom", 'b'}})
+                if (cells[at]["border"].contains(name) && cells[at]["border"][name][0] == "thin")
+                    got += letter;
+            return got;
+        };
+        for (int output = 0; output < 3; ++output) {
+            for (const char* column : {"A", "B", "C", "D", "E"}) {
+                for (int row = 1; row <= 2; ++row) {
+                    const std::string at = column + std::to_string(row);
+                    const auto expected = first.find(at);
+                    std::string want = expected == first.end() ? "" : expected->second;
+                    // n is hidden on the second row, and its box with it.
+                    if (output == 1 && (at == "D1" || at == "E1")) want.clear();
+                    const std::string here = column + std::to_string(row + 2 * output);
+                    EXPECT_EQ(sides(here), want) << file << " " << here;
+                }
+            }
+        }
+        EXPECT_EQ(cells["B5"]["value"], "b3") << file;
+        EXPECT_EQ(cells["C6"]["value"], "t") << file;
+        EXPECT_TRUE(!cells.contains("E3") || cells["E3"]["value"].is_null()) << file;
     }
 }
 
