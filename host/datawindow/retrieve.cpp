@@ -193,7 +193,11 @@ long ReportObject::retrieve_rows(std::vector<sql::Argument> arguments, const Rep
         // The transaction keeps telling how the report's own statement went.
         const long code = trans_->SQLCode, dbcode = trans_->SQLDBCode, n = trans_->SQLNRows;
         const std::string text = trans_->SQLErrText;
-        retrieve_children();
+        {
+            // One read for all the children, not a lock of the file for each.
+            sql::ReadHold hold(*trans_);
+            retrieve_children();
+        }
         trans_->SQLCode = code;
         trans_->SQLDBCode = dbcode;
         trans_->SQLNRows = n;
