@@ -193,11 +193,7 @@ long ReportObject::retrieve_rows(std::vector<sql::Argument> arguments, const Rep
         // The transaction keeps telling how the report's own statement went.
         const long code = trans_->SQLCode, dbcode = trans_->SQLDBCode, n = trans_->SQLNRows;
         const std::string text = trans_->SQLErrText;
-        {
-            // One read for all the children, not a lock of the file for each.
-            sql::ReadHold hold(*trans_);
-            retrieve_children();
-        }
+        retrieve_children();
         trans_->SQLCode = code;
         trans_->SQLDBCode = dbcode;
         trans_->SQLNRows = n;
@@ -264,14 +260,18 @@ void ReportObject::retrieve_children() {
     if (trans_ == nullptr || nesting >= max_nesting) return;
     NestingGuard guard;
     ensure_dddw_children();
+    std::vector<const Declaration*> reports = objects();
+    std::erase_if(reports, [](const Declaration* d) { return !d->is("report"); });
+    if (children_->dddw.empty() && reports.empty()) return;
+    // One read of the database for all the children, not a lock of its file for each.
+    sql::ReadHold hold(*trans_);
     for (auto& [name, child] : children_->dddw) {
         if (child->row_count() > 0) continue;
         child->set_trans_object(trans_);
         child->retrieve_with({});
     }
     // Every instance of the nested reports, for the rows they belong to.
-    for (const Declaration* d : objects()) {
-        if (!d->is("report")) continue;
+    for (const Declaration* d : reports) {
         if (per_row_band(text_of(d->find("band")))) {
             for (long r = 1; r <= row_count(); ++r)
                 nested_instance(*d, r);
