@@ -266,12 +266,15 @@ int main(int argc, char** argv) {
     const std::string base_file = (dir / "baseline.xlsx").string();
     const std::string export_file = (dir / "export.xlsx").string();
 
-    // FENQAR_BENCH_ONLY=nested|wide runs that export once, in this process, for a profiler.
+    // FENQAR_BENCH_ONLY=nested|wide runs that export once, in this process, for a profiler;
+    // nested-baseline|wide-baseline runs the baseline.
     if (const char* one = std::getenv("FENQAR_BENCH_ONLY")) {
         const std::string which = one;
-        int rc = which == "nested" ? nested_export(db, dir, export_file)
-                 : which == "wide" ? wide_export(export_file)
-                                   : 1;
+        int rc = which == "nested"            ? nested_export(db, dir, export_file)
+                 : which == "wide"            ? wide_export(export_file)
+                 : which == "nested-baseline" ? nested_baseline(db, base_file)
+                 : which == "wide-baseline"   ? wide_baseline(base_file)
+                                              : 1;
         fs::remove_all(dir);
         return rc;
     }

@@ -62,49 +62,9 @@ bool flag_on(const std::string& value) {
     return value == "1" || value == "yes";
 }
 
-} // namespace
-
-void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell,
-                                   long al_row) {
-    (void)al_row; // every row-dependent value comes from the cache, by the row in the line
-    if (!inv_api || !inv_requestor) return;
-    h& api = *inv_api;
-    n_fenqar_requestor& rq = *inv_requestor;
-    n_fenqar_object& o = anv_object;
-    const bool box = o.borderstyle == "2", underline = o.borderstyle == "4";
-    auto object_border = [&] {
-        if (box) {
-            api.setborder(pcell, h::borderstyle_thin, 0);
-        } else if (underline) {
-            api.setborder(pcell, h::border_bottom, h::borderstyle_thin, 0);
-        }
-        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
-    };
+// The object's font, colours, alignment, wrapping and number format, each set on the cell.
+void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
     auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
-
-    if (o.xfindex != -1) {
-        api.setxf(pcell, cell_output::int16(o.xfindex));
-        keep_line_sides(api, inv_layout, o, pcell, box, underline);
-        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
-        o.writedformat = true;
-        return;
-    }
-    if (o.nocontaint) {
-        if (o.startcol <= o.endcol) object_border();
-        o.writedformat = true;
-        return;
-    }
-    if (o.objtype == "tempobj") {
-        if (!is_bkcolorexp.empty()) {
-            std::optional<int32_t> c = dynamic_colour(api, rq.of_getexpvalue(is_bkcolorexp, 1));
-            if (c && *c != color_transparent) api.setbackcolor(pcell, *c);
-        } else if (il_bkcolor != color_transparent) {
-            api.setbackcolor(pcell, static_cast<int32_t>(il_bkcolor));
-        }
-        object_border();
-        o.writedformat = true;
-        return;
-    }
 
     if (o.fontnameexp.empty()) {
         api.setfontname(pcell, o.fontname);
@@ -137,13 +97,14 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
     long colour = o.color;
     if (!o.colorexp.empty())
         colour = dynamic_colour(api, value_of(o.colorexp)).value_or(static_cast<int32_t>(o.color));
-    if (colour != color_transparent) api.settextcolor(pcell, static_cast<int32_t>(colour));
+    if (colour != n_fenqar_band::color_transparent)
+        api.settextcolor(pcell, static_cast<int32_t>(colour));
 
     long background = o.bkcolor;
     if (!o.bkcolorexp.empty())
         background =
             dynamic_colour(api, value_of(o.bkcolorexp)).value_or(static_cast<int32_t>(o.bkcolor));
-    if (background != color_transparent && background != rq.of_getbkcolor())
+    if (background != n_fenqar_band::color_transparent && background != rq.of_getbkcolor())
         api.setbackcolor(pcell, static_cast<int32_t>(background));
 
     api.sethalignment(pcell, cell_output::int16(o.halignment));
@@ -155,6 +116,68 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
     } else {
         const std::string v = value_of(o.formatexp);
         if (!v.empty()) api.setformat(pcell, v);
+    }
+}
+
+} // namespace
+
+void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell,
+                                   long al_row) {
+    (void)al_row; // every row-dependent value comes from the cache, by the row in the line
+    if (!inv_api || !inv_requestor) return;
+    h& api = *inv_api;
+    n_fenqar_requestor& rq = *inv_requestor;
+    n_fenqar_object& o = anv_object;
+    const bool box = o.borderstyle == "2", underline = o.borderstyle == "4";
+    auto object_border = [&] {
+        if (box) {
+            api.setborder(pcell, h::borderstyle_thin, 0);
+        } else if (underline) {
+            api.setborder(pcell, h::border_bottom, h::borderstyle_thin, 0);
+        }
+        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
+    };
+
+    if (o.xfindex != -1) {
+        api.setxf(pcell, cell_output::int16(o.xfindex));
+        keep_line_sides(api, inv_layout, o, pcell, box, underline);
+        if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
+        o.writedformat = true;
+        return;
+    }
+    if (o.nocontaint) {
+        if (o.startcol <= o.endcol) object_border();
+        o.writedformat = true;
+        return;
+    }
+    if (o.objtype == "tempobj") {
+        if (!is_bkcolorexp.empty()) {
+            std::optional<int32_t> c = dynamic_colour(api, rq.of_getexpvalue(is_bkcolorexp, 1));
+            if (c && *c != color_transparent) api.setbackcolor(pcell, *c);
+        } else if (il_bkcolor != color_transparent) {
+            api.setbackcolor(pcell, static_cast<int32_t>(il_bkcolor));
+        }
+        object_border();
+        o.writedformat = true;
+        return;
+    }
+
+    // Without expressions the object's settings turn one starting format always into the same
+    // format: a nested report's cells, whose formats are not captured, take it in one step.
+    const bool fixed = o.fontnameexp.empty() && o.fontsizeexp.empty() && o.fontboldexp.empty() &&
+                       o.fontitalicexp.empty() && o.fontunderlineexp.empty() &&
+                       o.fontstrikeoutexp.empty() && o.colorexp.empty() && o.bkcolorexp.empty() &&
+                       o.formatexp.empty();
+    const int from = fixed ? api.getxf(pcell) : -1;
+    if (from != -1 && from == o.xffrom && rq.of_getbkcolor() == o.xfbkcolor) {
+        api.setxf(pcell, cell_output::int16(o.xfto));
+    } else {
+        write_settings(api, rq, o, pcell);
+        if (from != -1) {
+            o.xffrom = from;
+            o.xfto = api.getxf(pcell);
+            o.xfbkcolor = rq.of_getbkcolor();
+        }
     }
 
     object_border();
