@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace fenqar::host {
 
@@ -19,8 +20,10 @@ namespace {
 // Every declaration kind the painters write, and whether it is a report object (true) or the
 // report, a band, the table, a group or a trailing section (false). A kind no list here holds
 // is read and kept all the same: an object when it names a band, a section otherwise.
-const std::map<std::string, bool, std::less<>>& declaration_kinds() {
-    static const std::map<std::string, bool, std::less<>> kinds = {
+using DeclarationKinds = std::unordered_map<std::string, bool, base::IHashAscii, base::IEqualAscii>;
+
+const DeclarationKinds& declaration_kinds() {
+    static const DeclarationKinds kinds = {
         {"text", true},        {"column", true},        {"compute", true},
         {"line", true},        {"rectangle", true},     {"roundrectangle", true},
         {"ellipse", true},     {"oval", true},          {"bitmap", true},
@@ -53,10 +56,14 @@ bool binary_text(std::string_view text) {
 } // namespace
 
 bool is_object_declaration(const Declaration& d) {
-    const std::string k = d.kind();
+    // Asked of every declaration of every instance: the keyword is read as written.
+    const std::string_view k = d.keyword;
     const auto& kinds = declaration_kinds();
     if (auto it = kinds.find(k); it != kinds.end()) return it->second;
-    if (k.starts_with("header[") || k.starts_with("trailer")) return false;
+    auto starts = [&](std::string_view p) {
+        return k.size() >= p.size() && iequals(k.substr(0, p.size()), p);
+    };
+    if (starts("header[") || starts("trailer")) return false;
     return d.find("band") != nullptr; // a kind of object a later painter added
 }
 
