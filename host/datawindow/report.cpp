@@ -120,7 +120,7 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     return 1;
 }
 
-void ReportObject::install(SharedDefinition def) {
+void ReportObject::install(SharedDefinition def, const ReportObject* like) {
     crosstab_.reset();
     clear_children();
     def_ = std::move(def);
@@ -130,7 +130,10 @@ void ReportObject::install(SharedDefinition def) {
     arguments_.clear();
     retrieved_ = false;
     name_objects();
-    rebuild_index();
+    if (like && like->has_definition_ && like->def_.same(def_))
+        copy_index(*like);
+    else
+        rebuild_index();
     rows_ = rows_from_data(*def_);
     filtered_.clear();
     // The rows now live in the buffer; the definition keeps no second copy of them.
@@ -236,6 +239,18 @@ void ReportObject::rebuild_index() {
     }
 }
 
+void ReportObject::copy_index(const ReportObject& from) {
+    columns_ = from.columns_;
+    object_decls_ = from.object_decls_;
+    argument_defs_ = from.argument_defs_;
+    object_by_name_ = from.object_by_name_;
+    column_by_name_ = from.column_by_name_;
+    column_object_by_id_ = from.column_object_by_id_;
+    table_columns_ = from.table_columns_;
+    table_decl_ = from.table_decl_;
+    group_levels_ = -1;
+}
+
 const SyntaxValue* ReportObject::table_column_entry(int column) const {
     if (column < 1 || static_cast<std::size_t>(column) > table_columns_.size()) return nullptr;
     const Declaration& t = def_->declarations[static_cast<std::size_t>(table_decl_)];
@@ -249,7 +264,7 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
     if (columns_.empty()) return rows;
     std::vector<const SyntaxValue*> values;
     for (const auto& d : def.declarations)
-        if (d.kind() == "data")
+        if (d.is("data"))
             for (const auto& it : d.items)
                 values.push_back(&it.value);
     std::vector<Value> row;
@@ -281,12 +296,12 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
     return rows;
 }
 
-int ReportObject::load_data_object(std::string_view name,
-                                   std::optional<LibraryDefinition>* parsed) {
+int ReportObject::load_data_object(std::string_view name, std::optional<LibraryDefinition>* parsed,
+                                   const ReportObject* like) {
     data_object_ = std::string(name);
     if (parsed && *parsed) {
         set_definition_folder((*parsed)->folder);
-        install((*parsed)->definition);
+        install((*parsed)->definition, like);
         return 1;
     }
     const DefinitionLibrary& library = DefinitionLibrary::instance();

@@ -229,7 +229,10 @@ protected:
     // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition. With
     // `parsed`, a definition read before under that name is shared from there, and one read
     // now is kept there.
-    int load_data_object(std::string_view name, std::optional<LibraryDefinition>* parsed = nullptr);
+    // `like`, when given, is a report installed from the same definition, whose index is
+    // taken instead of being built again.
+    int load_data_object(std::string_view name, std::optional<LibraryDefinition>* parsed = nullptr,
+                         const ReportObject* like = nullptr);
     const std::string& data_object_name() const { return data_object_; }
 
 private:
@@ -256,8 +259,10 @@ private:
     // Parses a definition and refuses what Create refuses.
     static std::optional<Definition> read_definition(std::string_view syntax, SyntaxError& err);
     // Replaces definition and rows by `def` and the rows of its data sections.
-    void install(SharedDefinition def);
+    void install(SharedDefinition def, const ReportObject* like = nullptr);
     void rebuild_index();
+    // The index of `from`, a report of the same definition.
+    void copy_index(const ReportObject& from);
     // Names the objects that have no name (obj_N, N their position among the objects).
     void name_objects();
     static void name_objects(Definition& def);

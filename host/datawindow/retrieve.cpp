@@ -356,7 +356,9 @@ DataWindowChild* ReportObject::nested_instance(const Declaration& report, long r
     auto child = std::make_unique<DataWindowChild>();
     auto& c = static_cast<ReportObject&>(*child);
     const std::string dataobject = text_of(report.find("dataobject"));
-    if (c.load_data_object(dataobject, &children_->definitions[lower(dataobject)]) != 1)
+    // An earlier instance of the same definition lends its index.
+    const ReportObject* like = instances.empty() ? nullptr : instances.begin()->second.get();
+    if (c.load_data_object(dataobject, &children_->definitions[lower(dataobject)], like) != 1)
         return nullptr;
     c.no_user_prompt_ = true;
     // An instance reads from the database once its parent has.

@@ -83,6 +83,7 @@ public:
     SharedDefinition(Definition d) : p_(std::make_shared<Definition>(std::move(d))) {}
     const Definition& operator*() const { return *p_; }
     const Definition* operator->() const { return p_.get(); }
+    bool same(const SharedDefinition& other) const { return p_ == other.p_; }
     // The definition to change, no longer shared with any other report.
     Definition& write() {
         if (p_.use_count() > 1) p_ = std::make_shared<Definition>(*p_);

@@ -336,6 +336,12 @@ report(band=detail dataobject="d_emp_lined" x="9" y="80" height="160" width="100
     EXPECT_EQ(ds->nested_object("dw_1", 3).describe("obj_2.x2"), "400");
     EXPECT_EQ(a.describe("DataWindow.Data"), "10\tAnn\n12\tO'Hara");
     EXPECT_EQ(b.describe("DataWindow.Data"), "11\tBob\n13\tDee");
+    // An instance built after one was changed reads the definition as it was loaded.
+    ASSERT_EQ(ds->set_item(3, "dept_id", Value(99.0)), 1);
+    DwObject late = ds->nested_object("dw_1", 3);
+    ASSERT_TRUE(late.valid());
+    EXPECT_EQ(late.describe("name.x obj_2.x2 DataWindow.Color"), "9\n400\n16777215");
+    EXPECT_EQ(late.row_count(), 0);
 }
 
 // The instances are read under one hold of the database, given up when the retrieval ends.
