@@ -217,7 +217,8 @@ void ReportObject::ensure_dddw_children() const {
     if (c.dddw_built || nesting >= max_nesting) return;
     c.dddw_built = true;
     NestingGuard guard;
-    for (const Declaration* d : objects()) {
+    for (int i : object_decls_) {
+        const Declaration* d = &def_->declarations[static_cast<std::size_t>(i)];
         if (!d->is("column") || edit_style(*d) != "dddw") continue;
         const std::string name = text_of(d->find("dddw.name"));
         if (name.empty()) continue;
@@ -260,8 +261,10 @@ void ReportObject::retrieve_children() {
     if (trans_ == nullptr || nesting >= max_nesting) return;
     NestingGuard guard;
     ensure_dddw_children();
-    std::vector<const Declaration*> reports = objects();
-    std::erase_if(reports, [](const Declaration* d) { return !d->is("report"); });
+    std::vector<const Declaration*> reports;
+    for (int i : object_decls_)
+        if (const Declaration& d = def_->declarations[static_cast<std::size_t>(i)]; d.is("report"))
+            reports.push_back(&d);
     if (children_->dddw.empty() && reports.empty()) return;
     // One read of the database for all the children, not a lock of its file for each.
     sql::ReadHold hold(*trans_);
