@@ -62,10 +62,9 @@ bool flag_on(const std::string& value) {
     return value == "1" || value == "yes";
 }
 
-// The object's font, colours, alignment, wrapping and number format, each set on the cell.
-void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+// The object's font, each part by its expression where it has one.
+void write_font(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
     auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
-
     if (o.fontnameexp.empty()) {
         api.setfontname(pcell, o.fontname);
     } else {
@@ -93,7 +92,11 @@ void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, ui
                                                            : flag_on(value_of(o.fontunderlineexp)));
     api.setfontstrikeout(pcell, o.fontstrikeoutexp.empty() ? o.fontstrikeout
                                                            : flag_on(value_of(o.fontstrikeoutexp)));
+}
 
+// The text colour, and the background where it differs from the report's.
+void write_colours(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+    auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
     long colour = o.color;
     if (!o.colorexp.empty())
         colour = dynamic_colour(api, value_of(o.colorexp)).value_or(static_cast<int32_t>(o.color));
@@ -106,7 +109,12 @@ void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, ui
             dynamic_colour(api, value_of(o.bkcolorexp)).value_or(static_cast<int32_t>(o.bkcolor));
     if (background != n_fenqar_band::color_transparent && background != rq.of_getbkcolor())
         api.setbackcolor(pcell, static_cast<int32_t>(background));
+}
 
+// The object's font, colours, alignment, wrapping and number format, each set on the cell.
+void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+    write_font(api, rq, o, pcell);
+    write_colours(api, rq, o, pcell);
     api.sethalignment(pcell, cell_output::int16(o.halignment));
     api.setvalignment(pcell, cell_output::int16(o.valignment));
     api.settextwrap(pcell, o.wraptext);
@@ -114,7 +122,7 @@ void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, ui
     if (o.formatexp.empty()) {
         if (!o.format.empty()) api.setformat(pcell, o.format);
     } else {
-        const std::string v = value_of(o.formatexp);
+        const std::string v = rq.of_getexpvalue(o.formatexp, o.rowindetail);
         if (!v.empty()) api.setformat(pcell, v);
     }
 }

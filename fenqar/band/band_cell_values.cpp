@@ -42,6 +42,7 @@ const std::string ticked = std::string(" ") + check_mark + " ";
 
 } // namespace
 
+// Long: one cascade over the object's kinds, each branch writing the cell's value once.
 void n_fenqar_band::of_writevalue(n_fenqar_object& anv_object, uint32_t pcell, long al_row,
                                   bool& ab_writevalue, bool& ab_samevalue) {
     ab_writevalue = false;

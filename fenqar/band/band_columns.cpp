@@ -26,6 +26,131 @@ bool can_anchor(const n_fenqar_object& u) {
     return u.objtype == "report" || !u.inv_slideupobject.empty();
 }
 
+using Objects = std::vector<std::unique_ptr<n_fenqar_object>>;
+
+// The edges that the objects without side lines give the columns, by their alignment: the left
+// of left-aligned, both of centred, the right of right-aligned text. Answers the rightmost right
+// edge of those objects, 0 when none.
+long register_aligned_edges(const Objects& objects, n_fenqar_layout& layout) {
+    long right = 0;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const n_fenqar_object& o = *objects[i];
+        if (o.objtype == "tempobj") continue;
+        if (o.inv_leftline != nullptr || o.inv_rightline != nullptr) continue;
+        if (o.alignment == "1") {
+            layout.of_registobject(o.x2, false);
+            // A right-aligned text leaves its left edge open: the nearest object beside it
+            // on the same lines decides where its column starts.
+            for (size_t j = i; j-- > 0;) {
+                const n_fenqar_object& p = *objects[j];
+                if (o.x1 > p.x2 + layout.ii_colspace) break;
+                if (o.y2 > p.y1 && p.y2 > o.y1) {
+                    if (p.x2 < o.x1)
+                        layout.of_registobject(p.x2, false);
+                    else
+                        layout.of_registobject(p.x1, true);
+                    break;
+                }
+            }
+        } else if (o.alignment == "2") {
+            layout.of_registobject(o.x1, true);
+            layout.of_registobject(o.x2, false);
+        } else {
+            layout.of_registobject(o.x1, true);
+        }
+        if (o.x2 > right) right = o.x2;
+    }
+    return right;
+}
+
+// Each visible object's first and last column, between its side lines where it is boxed by
+// four lines; the report's column range grows to hold them.
+void take_columns(const Objects& objects, n_fenqar_layout& layout, n_fenqar_requestor& adapter) {
+    for (const auto& item : objects) {
+        n_fenqar_object& o = *item;
+        if (!o.visible) continue;
+        if (o.inv_leftline != nullptr && o.inv_rightline != nullptr && o.inv_topline != nullptr &&
+            o.inv_bottomline != nullptr) {
+            o.startcol = layout.of_getstartcolumn(o.inv_leftline->x1);
+            o.endcol = layout.of_getendcolumn(o.inv_rightline->x1);
+        } else {
+            o.startcol = layout.of_getstartcolumn(o.x1);
+            o.endcol = layout.of_getendcolumn(o.x2);
+        }
+        // A narrow object astride a boundary: the two lookups snap apart, and one cell it is.
+        if (o.endcol < o.startcol) o.endcol = o.startcol;
+        if (adapter.of_getfirstcolumn() > o.startcol) adapter.of_setfirstcolumn(o.startcol);
+        if (adapter.of_getlastcolumn() < o.endcol) adapter.of_setlastcolumn(o.endcol);
+    }
+}
+
+// In a grid, a boxed object that stops a little short of a column boundary takes the column
+// beside it, unless an object on its lines already reaches that column. Objects in x order.
+void widen_grid_boxes(const Objects& objects, n_fenqar_layout& layout) {
+    const size_t count = objects.size();
+    const int columns = layout.of_columncount();
+    for (size_t i = 0; i < count; ++i) {
+        n_fenqar_object& o = *objects[i];
+        if (!o.visible || o.borderstyle != "2") continue;
+        auto overlaps = [&](const n_fenqar_object& other) {
+            return other.y1 < o.y2 && other.y2 > o.y1;
+        };
+        if (o.startcol > 1 && layout.of_getcolumn_x1(o.startcol) - o.x1 > 10 &&
+            o.x1 - layout.of_getcolumn_x1(o.startcol - 1) <= 50) {
+            bool blocked = false;
+            for (size_t j = i; j-- > 0;) {
+                const n_fenqar_object& other = *objects[j];
+                if (overlaps(other) && other.endcol >= o.startcol - 1) {
+                    blocked = true;
+                    break;
+                }
+            }
+            if (!blocked) --o.startcol;
+        }
+        if (o.endcol < columns && o.x2 - layout.of_getcolumn_x2(o.endcol) > 10 &&
+            layout.of_getcolumn_x2(o.endcol + 1) - o.x2 <= 50) {
+            bool blocked = false;
+            for (size_t j = i + 1; j < count; ++j) {
+                const n_fenqar_object& other = *objects[j];
+                if (overlaps(other) && other.startcol <= o.endcol + 1) {
+                    blocked = true;
+                    break;
+                }
+            }
+            if (!blocked) ++o.endcol;
+        }
+    }
+}
+
+// Each visible slide-up object slides under the objects just above it that can anchor a chain,
+// up to the first that covers its width. Objects in y order.
+void link_slideup_objects(const Objects& objects) {
+    for (size_t i = 0; i < objects.size(); ++i) {
+        n_fenqar_object& o = *objects[i];
+        if (!o.visible || !o.isslideup) continue;
+        for (size_t j = i; j-- > 0;) {
+            n_fenqar_object& u = *objects[j];
+            if (!can_anchor(u)) continue;
+            if (u.y2 < o.y1 + 30 && u.y1 < o.y1 && u.x2 > o.x1 && u.x1 < o.x2) {
+                o.of_addslideupobject(&u);
+                if (u.x1 - 30 <= o.x1 && u.x2 + 30 >= o.x2) break;
+            }
+        }
+    }
+}
+
+// A slide-up line slides under the lowest object above it that can anchor a chain.
+void link_slideup_line(const Objects& objects, n_fenqar_line& l) {
+    if (!l.isslideup) return;
+    for (size_t j = objects.size(); j-- > 0;) {
+        n_fenqar_object& u = *objects[j];
+        if (can_anchor(u) && u.y2 < l.y1 + 30 && u.y1 < l.y1 && u.x2 > l.x1 && u.x1 < l.x2) {
+            l.inv_slideupobject = &u;
+            return;
+        }
+    }
+}
+
 } // namespace
 
 // --- registration passes --------------------------------------------------------------------
@@ -68,33 +193,7 @@ void n_fenqar_band::of_registcolumninfo_1(bool ab_anyband) {
         previous = x;
         if (x > right) right = x;
     }
-    for (size_t i = 0; i < inv_objects.size(); ++i) {
-        const n_fenqar_object& o = *inv_objects[i];
-        if (o.objtype == "tempobj") continue;
-        if (o.inv_leftline != nullptr || o.inv_rightline != nullptr) continue;
-        if (o.alignment == "1") {
-            layout.of_registobject(o.x2, false);
-            // A right-aligned text leaves its left edge open: the nearest object beside it
-            // on the same lines decides where its column starts.
-            for (size_t j = i; j-- > 0;) {
-                const n_fenqar_object& p = *inv_objects[j];
-                if (o.x1 > p.x2 + layout.ii_colspace) break;
-                if (o.y2 > p.y1 && p.y2 > o.y1) {
-                    if (p.x2 < o.x1)
-                        layout.of_registobject(p.x2, false);
-                    else
-                        layout.of_registobject(p.x1, true);
-                    break;
-                }
-            }
-        } else if (o.alignment == "2") {
-            layout.of_registobject(o.x1, true);
-            layout.of_registobject(o.x2, false);
-        } else {
-            layout.of_registobject(o.x1, true);
-        }
-        if (o.x2 > right) right = o.x2;
-    }
+    right = std::max(right, register_aligned_edges(inv_objects, layout));
     closing(right);
 }
 
@@ -211,62 +310,9 @@ void n_fenqar_band::of_getcolrowinfo() {
         if (o->objtype == "report" && o->inv_report != nullptr) o->inv_report->of_getcolrowinfo();
 
     of_sortobject_x();
-    const std::string processing = inv_requestor->of_getprocessing();
-    const bool grid = grid_or_crosstab(processing);
-    n_fenqar_layout& layout = *inv_layout;
-    n_fenqar_requestor& adapter = *inv_requestor;
-    const size_t count = inv_objects.size();
-
-    for (const auto& item : inv_objects) {
-        n_fenqar_object& o = *item;
-        if (!o.visible) continue;
-        if (o.inv_leftline != nullptr && o.inv_rightline != nullptr && o.inv_topline != nullptr &&
-            o.inv_bottomline != nullptr) {
-            o.startcol = layout.of_getstartcolumn(o.inv_leftline->x1);
-            o.endcol = layout.of_getendcolumn(o.inv_rightline->x1);
-        } else {
-            o.startcol = layout.of_getstartcolumn(o.x1);
-            o.endcol = layout.of_getendcolumn(o.x2);
-        }
-        // A narrow object astride a boundary: the two lookups snap apart, and one cell it is.
-        if (o.endcol < o.startcol) o.endcol = o.startcol;
-        if (adapter.of_getfirstcolumn() > o.startcol) adapter.of_setfirstcolumn(o.startcol);
-        if (adapter.of_getlastcolumn() < o.endcol) adapter.of_setlastcolumn(o.endcol);
-    }
-
-    if (grid) {
-        const int columns = layout.of_columncount();
-        for (size_t i = 0; i < count; ++i) {
-            n_fenqar_object& o = *inv_objects[i];
-            if (!o.visible || o.borderstyle != "2") continue;
-            auto overlaps = [&](const n_fenqar_object& other) {
-                return other.y1 < o.y2 && other.y2 > o.y1;
-            };
-            if (o.startcol > 1 && layout.of_getcolumn_x1(o.startcol) - o.x1 > 10 &&
-                o.x1 - layout.of_getcolumn_x1(o.startcol - 1) <= 50) {
-                bool blocked = false;
-                for (size_t j = i; j-- > 0;) {
-                    const n_fenqar_object& other = *inv_objects[j];
-                    if (overlaps(other) && other.endcol >= o.startcol - 1) {
-                        blocked = true;
-                        break;
-                    }
-                }
-                if (!blocked) --o.startcol;
-            }
-            if (o.endcol < columns && o.x2 - layout.of_getcolumn_x2(o.endcol) > 10 &&
-                layout.of_getcolumn_x2(o.endcol + 1) - o.x2 <= 50) {
-                bool blocked = false;
-                for (size_t j = i + 1; j < count; ++j) {
-                    const n_fenqar_object& other = *inv_objects[j];
-                    if (overlaps(other) && other.startcol <= o.endcol + 1) {
-                        blocked = true;
-                        break;
-                    }
-                }
-                if (!blocked) ++o.endcol;
-            }
-        }
+    take_columns(inv_objects, *inv_layout, *inv_requestor);
+    if (grid_or_crosstab(inv_requestor->of_getprocessing())) {
+        widen_grid_boxes(inv_objects, *inv_layout);
         if (is_name == "detail" && !ib_hasnestreport) {
             ids_rows.append();
             ids_rows.set(1, &ustr_bandrow::y1, 0);
@@ -279,34 +325,12 @@ void n_fenqar_band::of_getcolrowinfo() {
     }
 
     of_sortobject_y();
-    for (size_t i = 0; i < count; ++i) {
-        n_fenqar_object& o = *inv_objects[i];
-        if (!o.visible || !o.isslideup) continue;
-        for (size_t j = i; j-- > 0;) {
-            n_fenqar_object& u = *inv_objects[j];
-            if (!can_anchor(u)) continue;
-            if (u.y2 < o.y1 + 30 && u.y1 < o.y1 && u.x2 > o.x1 && u.x1 < o.x2) {
-                o.of_addslideupobject(&u);
-                if (u.x1 - 30 <= o.x1 && u.x2 + 30 >= o.x2) break;
-            }
-        }
-    }
-
+    link_slideup_objects(inv_objects);
     of_sortline();
-    auto link_line = [&](n_fenqar_line& l) {
-        if (!l.isslideup) return;
-        for (size_t j = count; j-- > 0;) {
-            n_fenqar_object& u = *inv_objects[j];
-            if (can_anchor(u) && u.y2 < l.y1 + 30 && u.y1 < l.y1 && u.x2 > l.x1 && u.x1 < l.x2) {
-                l.inv_slideupobject = &u;
-                return;
-            }
-        }
-    };
     for (const auto& l : inv_hlines)
-        link_line(*l);
+        link_slideup_line(inv_objects, *l);
     for (const auto& l : inv_vlines)
-        link_line(*l);
+        link_slideup_line(inv_objects, *l);
 
     of_getcolrowinfo2();
 }

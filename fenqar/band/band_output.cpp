@@ -77,6 +77,7 @@ void n_fenqar_band::of_setworksheet(uint32_t al_hsheet) {
     il_hsheet = al_hsheet;
 }
 
+// Long: one pass in paint order: fills, lines, objects, nested reports, slide-up lines.
 long n_fenqar_band::of_output(long al_row, long al_xlsrow) {
     if (!inv_requestor || !inv_api) return 0;
     n_fenqar_requestor& rq = *inv_requestor;

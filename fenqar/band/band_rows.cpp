@@ -139,6 +139,62 @@ RowExtents row_extents(const std::vector<std::unique_ptr<n_fenqar_object>>& obje
     return e;
 }
 
+using Objects = std::vector<std::unique_ptr<n_fenqar_object>>;
+
+// The nearest object above object i that ends before it starts at y1; -1 for none. Objects the
+// passes pass over (hidden, or without extent) hold no row to start below. The objects are in y
+// order: from `near` up, only a bottom line can end one in time.
+long object_above(const Objects& objects, const RowExtents& ext, std::size_t i, long y1) {
+    const auto first = ext.top.begin();
+    const long near = std::lower_bound(first, first + static_cast<long>(i), y1 - 15) - first;
+    long above = -1;
+    for (long j = i > 0 ? ext.prev_lined[i - 1] : -1;
+         j >= near && above<0; j = j> 0 ? ext.prev_lined[static_cast<std::size_t>(j) - 1] : -1)
+        if (objects[static_cast<std::size_t>(j)]->inv_bottomline->y1 <= y1) above = j;
+    for (long j = near; above < 0 && j-- > 0;) {
+        const std::size_t k = static_cast<std::size_t>(j);
+        if (!ext.taken[k]) continue;
+        const n_fenqar_object& p = *objects[k];
+        const bool hit = p.inv_bottomline ? p.inv_bottomline->y1 <= y1
+                                          : p.y2 < y1 + 15 || ext.text_y2[k] < y1 + 15;
+        if (hit) above = j;
+    }
+    return above;
+}
+
+// The nearest visible object below object i that starts after it ends at y2; the object count
+// for none. From `far` on every object does; before it, only one on this one's bottom line.
+long object_below(const Objects& objects, const RowExtents& ext, std::size_t i, long y2) {
+    const auto first = ext.top.begin();
+    const long far = std::upper_bound(first, ext.top.end(), y2 - 20) - first;
+    long below = ext.next_visible[std::max<std::size_t>(i + 1, static_cast<std::size_t>(far))];
+    const n_fenqar_object& o = *objects[i];
+    if (o.inv_bottomline)
+        for (long j = static_cast<long>(i) + 1; j < below; ++j) {
+            const n_fenqar_object& q = *objects[static_cast<std::size_t>(j)];
+            if (q.visible && q.inv_topline == o.inv_bottomline) below = j;
+        }
+    return below;
+}
+
+// The object's first and last rows reach out to its extent y1..y2 (to its box lines where it
+// has both) and to its text, which ends at text_y2.
+void widen_rows(n_fenqar_rowtable& rows, const n_fenqar_object& o, long y1, long y2, long text_y2) {
+    const long s = o.startrow, e = o.endrow;
+    if (o.inv_topline && o.inv_bottomline) {
+        rows.set(s, &ustr_bandrow::topline, true);
+        if (o.inv_topline->y1 < rows.get(s).y1) rows.set(s, &ustr_bandrow::y1, o.inv_topline->y1);
+        rows.set(e, &ustr_bandrow::bottomline, true);
+        if (o.inv_bottomline->y2 > rows.get(e).y2)
+            rows.set(e, &ustr_bandrow::y2, o.inv_bottomline->y2);
+    } else {
+        if (y1 < rows.get(s).y1) rows.set(s, &ustr_bandrow::y1, y1);
+        if (y2 > rows.get(e).y2) rows.set(e, &ustr_bandrow::y2, y2);
+    }
+    if (o.y1 < rows.get(s).textrect_y1) rows.set(s, &ustr_bandrow::textrect_y1, o.y1);
+    if (text_y2 > rows.get(e).textrect_y2) rows.set(e, &ustr_bandrow::textrect_y2, text_y2);
+}
+
 // Two passes over the objects in y order give each visible one its start and end row; the
 // second pass makes the table's rows.
 void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
@@ -155,39 +211,13 @@ void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
             const long y1 = ext.y1[i], y2 = ext.y2[i];
             if (y2 > w.maxy2) w.maxy2 = y2;
 
-            // Below the nearest object above that ends before this one starts. Objects this
-            // pass passes over (hidden, or without extent) hold no row to start below. The
-            // objects are in y order: from `near` up, only a bottom line can end one in time.
-            const auto first = ext.top.begin();
-            const long near =
-                std::lower_bound(first, first + static_cast<long>(i), y1 - 15) - first;
-            long above = -1;
-            for (long j = i > 0 ? ext.prev_lined[i - 1] : -1;
-                 j >= near && above<0; j = j> 0 ? ext.prev_lined[static_cast<std::size_t>(j) - 1]
-                                                : -1)
-                if (inv_objects[static_cast<std::size_t>(j)]->inv_bottomline->y1 <= y1) above = j;
-            for (long j = near; above < 0 && j-- > 0;) {
-                const std::size_t k = static_cast<std::size_t>(j);
-                if (!ext.taken[k]) continue;
-                const n_fenqar_object& p = *inv_objects[k];
-                const bool hit = p.inv_bottomline ? p.inv_bottomline->y1 <= y1
-                                                  : p.y2 < y1 + 15 || ext.text_y2[k] < y1 + 15;
-                if (hit) above = j;
-            }
-            if (above >= 0) {
+            // Below the nearest object above that ends before this one starts, and above the
+            // nearest visible object below that starts after this one ends.
+            if (const long above = object_above(inv_objects, ext, i, y1); above >= 0) {
                 o.startrow = inv_objects[static_cast<std::size_t>(above)]->endrow + 1;
                 o.endrow = o.startrow;
             }
-            // Above the nearest visible object below that starts after this one ends: from
-            // `far` on every object does; before it, only one on this one's bottom line.
-            const long far = std::upper_bound(first, ext.top.end(), y2 - 20) - first;
-            long below =
-                ext.next_visible[std::max<std::size_t>(i + 1, static_cast<std::size_t>(far))];
-            if (o.inv_bottomline)
-                for (long j = static_cast<long>(i) + 1; j < below; ++j) {
-                    const n_fenqar_object& q = *inv_objects[static_cast<std::size_t>(j)];
-                    if (q.visible && q.inv_topline == o.inv_bottomline) below = j;
-                }
+            const long below = object_below(inv_objects, ext, i, y2);
             const bool hasobject = below < static_cast<long>(n);
             if (hasobject) {
                 const n_fenqar_object& q = *inv_objects[static_cast<std::size_t>(below)];
@@ -203,22 +233,7 @@ void n_fenqar_band::of_rowsfromobjects(ustr_rowbuild& w) {
                 ids_rows.set(r, &ustr_bandrow::y1, no_top);
                 ids_rows.set(r, &ustr_bandrow::textrect_y1, no_top);
             }
-            const long s = o.startrow, e = o.endrow;
-            if (o.inv_topline && o.inv_bottomline) {
-                ids_rows.set(s, &ustr_bandrow::topline, true);
-                if (o.inv_topline->y1 < ids_rows.get(s).y1)
-                    ids_rows.set(s, &ustr_bandrow::y1, o.inv_topline->y1);
-                ids_rows.set(e, &ustr_bandrow::bottomline, true);
-                if (o.inv_bottomline->y2 > ids_rows.get(e).y2)
-                    ids_rows.set(e, &ustr_bandrow::y2, o.inv_bottomline->y2);
-            } else {
-                if (y1 < ids_rows.get(s).y1) ids_rows.set(s, &ustr_bandrow::y1, y1);
-                if (y2 > ids_rows.get(e).y2) ids_rows.set(e, &ustr_bandrow::y2, y2);
-            }
-            if (o.y1 < ids_rows.get(s).textrect_y1)
-                ids_rows.set(s, &ustr_bandrow::textrect_y1, o.y1);
-            if (const long t = ext.text_y2[i]; t > ids_rows.get(e).textrect_y2)
-                ids_rows.set(e, &ustr_bandrow::textrect_y2, t);
+            widen_rows(ids_rows, o, y1, y2, ext.text_y2[i]);
         }
     }
     // A row that no object starts in begins where the row above it ends.

@@ -93,6 +93,14 @@ public:
     const std::string& of_getfault() const { return is_fault; }
 
 private:
+    // The steps of ue_process_export, in its order, over the run's workspace.
+    struct Run;
+    bool of_startrun(Run& run, n_fenqar_progress& progress);
+    long of_writesheets(Run& run, n_fenqar_progress& progress);
+    bool of_savebook(Run& run, std::string& why);
+    bool of_placepictures(Run& run, n_fenqar_progress& progress, bool& pictures, std::string& why);
+    void of_endrun(Run& run, n_fenqar_progress& progress);
+    void of_failrun(Run& run, n_fenqar_progress& progress, const std::string& why);
     // The offer after a finished export without pictures.
     void of_offer_open();
     // The question whether to open the file: true for Yes.

@@ -124,6 +124,7 @@ int n_fenqar_requestor::of_getarguments(long al_row, const std::string& as_argum
 
 // --- set-up -------------------------------------------------------------------------------
 
+// Long: the three sources of a nested report tried in order, then the one found bound.
 bool n_fenqar_requestor::of_initialreport(n_fenqar_object* anv_object, long ai_x, long ai_y,
                                           long ai_x2, long ai_y2) {
     if (!anv_object) return false;

@@ -164,6 +164,19 @@ public:
     long of_gettextrect_y2() const;
     // The last report row whose value the preceding sparse column wrote.
     long of_getlastwritevaluerow() const;
+
+private:
+    // The steps of of_setrequestor, in its order.
+    struct Capture;
+    void of_captureedit(Capture& c);
+    void of_capturefont(Capture& c);
+    void of_captureformat(Capture& c);
+    void of_capturecolors(Capture& c);
+    void of_capturepicture(Capture& c, long rows);
+    void of_measuretext(Capture& c, long row);
+    void of_settlewrap();
+    // The step of of_updateposition that remeasures an auto-sized value.
+    bool of_fittext(long row);
 };
 
 } // namespace fenqar

@@ -1,5 +1,7 @@
 #include "fenqar/platform/locale_notation.h"
 
+#include <optional>
+
 namespace fenqar {
 
 namespace {
@@ -50,6 +52,50 @@ void add_literal(std::string& out, std::string_view text) {
     out += '"';
 }
 
+// Reads the quoted text whose apostrophe stands at p[i] into `literal` and answers the index past
+// it: 'text' is literal; '' inside or alone is one apostrophe.
+size_t read_quoted(std::string_view p, size_t i, std::string& literal) {
+    size_t j = i + 1;
+    for (; j < p.size(); ++j) {
+        if (p[j] != '\'') {
+            literal += p[j];
+        } else if (j + 1 < p.size() && p[j + 1] == '\'') {
+            literal += '\'';
+            ++j;
+        } else {
+            break;
+        }
+    }
+    if (j == i + 1 && j < p.size()) literal += '\''; // '' outside a quote
+    return j + 1;
+}
+
+// The workbook's code for a run of n letters c of a locale's date and time pattern; none for a
+// letter that is no field, which stays literal text.
+std::optional<std::string> workbook_datetime_code(char c, size_t n) {
+    switch (c) {
+    case 'd':
+        return std::string(n > 4 ? 4 : n, 'd');
+    case 'M':
+        return std::string(n > 4 ? 4 : n, 'm');
+    case 'y':
+        return n <= 2 ? "yy" : "yyyy";
+    case 'h':
+    case 'H':
+        return n == 1 ? "h" : "hh";
+    case 'm':
+        return n == 1 ? "m" : "mm";
+    case 's':
+        return n == 1 ? "s" : "ss";
+    case 't':
+        return n == 1 ? "A/P" : "AM/PM";
+    case 'g':
+        return ""; // the era has no code in the workbook
+    default:
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 std::string workbook_datetime_pattern(std::string_view p) {
@@ -61,59 +107,18 @@ std::string workbook_datetime_pattern(std::string_view p) {
     for (size_t i = 0; i < p.size();) {
         char c = p[i];
         if (c == '\'') {
-            // 'text' is literal; '' inside or alone is one apostrophe.
-            size_t j = i + 1;
-            for (; j < p.size(); ++j) {
-                if (p[j] != '\'') {
-                    literal += p[j];
-                } else if (j + 1 < p.size() && p[j + 1] == '\'') {
-                    literal += '\'';
-                    ++j;
-                } else {
-                    break;
-                }
-            }
-            if (j == i + 1 && j < p.size()) literal += '\''; // '' outside a quote
-            i = j + 1;
+            i = read_quoted(p, i, literal);
             continue;
         }
         size_t n = 1;
         while (i + n < p.size() && p[i + n] == c)
             ++n;
-        std::string token;
-        switch (c) {
-        case 'd':
-            token = std::string(n > 4 ? 4 : n, 'd');
-            break;
-        case 'M':
-            token = std::string(n > 4 ? 4 : n, 'm');
-            break;
-        case 'y':
-            token = n <= 2 ? "yy" : "yyyy";
-            break;
-        case 'h':
-        case 'H':
-            token = n == 1 ? "h" : "hh";
-            break;
-        case 'm':
-            token = n == 1 ? "m" : "mm";
-            break;
-        case 's':
-            token = n == 1 ? "s" : "ss";
-            break;
-        case 't':
-            token = n == 1 ? "A/P" : "AM/PM";
-            break;
-        case 'g':
-            token = "";
-            break; // the era has no code in the workbook
-        default:
+        if (const std::optional<std::string> token = workbook_datetime_code(c, n)) {
+            flush();
+            out += *token;
+        } else {
             literal.append(p.substr(i, n));
-            i += n;
-            continue;
         }
-        flush();
-        out += token;
         i += n;
     }
     flush();

@@ -277,6 +277,14 @@ private:
     std::string evaluate_answer(const std::string& as_request) const;
     // Everything a binding builds, except the layout, which only a top binding owns.
     void reset_binding();
+    // The steps of of_output, over one sheet output's working values.
+    struct SheetOutput;
+    bool of_outputband(SheetOutput& out, n_fenqar_band* band, long row);
+    n_fenqar_band* of_bandnamed(const std::string& name);
+    bool of_outputheaders(SheetOutput& out, long header_row);
+    void of_setdefaultrowheight(uint32_t al_hsheet, n_fenqar_band* detail);
+    bool of_outputrows(SheetOutput& out, n_fenqar_band* detail, long rowcount);
+    void of_outputsheetsettings(uint32_t al_hsheet, long header_rows);
     // The steps of of_getobjects, over one walk's working values.
     void of_objectsbegin(ustr_objectwalk& w);
     bool of_objectheader(ustr_objectwalk& w);

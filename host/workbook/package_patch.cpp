@@ -129,15 +129,6 @@ public:
         return ok && (setup_ == nullptr || setup_written_);
     }
 
-    bool run(FILE* in, FILE* out) {
-        return pump(
-            [in](char* to, size_t n) -> int64_t {
-                const size_t got = std::fread(to, 1, n, in);
-                return got == 0 && std::ferror(in) ? -1 : static_cast<int64_t>(got);
-            },
-            out);
-    }
-
 private:
     // `read(to, n)` gives the next bytes: their count, 0 at the end, below 0 on a failure.
     template <class Read>
@@ -245,11 +236,6 @@ bool patch_sheet(zip_t* z, const std::string& path, const std::string& name,
 }
 
 } // namespace
-
-bool patch_numbers(FILE* in, FILE* out, const PackagePatch::NumberPatch& numbers) {
-    SheetStream stream(nullptr, &numbers);
-    return stream.run(in, out) && std::fflush(out) == 0;
-}
 
 bool apply_patch(const std::string& path, const PackagePatch& patch) {
     int err = 0;

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -27,10 +26,6 @@ struct PackagePatch {
 
     bool empty() const { return default_font.empty() && sheets.empty() && numbers.empty(); }
 };
-
-// Copies the sheet XML read from `in` to `out` with the values of `numbers`' cells replaced
-// (the cells are found by their `r` attribute); false on a failed read or write.
-bool patch_numbers(std::FILE* in, std::FILE* out, const PackagePatch::NumberPatch& numbers);
 
 // Rewrites the parts the patch touches in the .xlsx package at `path`; false on any failure.
 bool apply_patch(const std::string& path, const PackagePatch& patch);

@@ -1,10 +1,12 @@
-// The .xlsx writer: the model through libxlsxwriter, then the few settings libxlsxwriter lacks
+// The .xlsx writer: the model through libxlsxwriter, whose constant-memory staging takes the
+// rows as XML written here (xlsx_sheet_data.h), then the few settings libxlsxwriter lacks
 // patched into the saved package.
 #include "host/base/file.h"
 #include "host/base/utf8.h"
 #include "host/workbook/format_folding.h"
 #include "host/workbook/package_patch.h"
 #include "host/workbook/writers.h"
+#include "host/workbook/xlsx_sheet_data.h"
 
 #include <algorithm>
 #include <charconv>
@@ -91,13 +93,8 @@ std::string clip_text(const std::string& s) {
 
 // libxlsxwriter writes a number with 16 significant digits, which for some doubles read back
 // as another one (the largest as infinity): those cells get the 17 that give the value back.
-struct FullNumber {
-    int32_t row;
-    std::pair<std::string, std::string> cell; // "B7" and the value's text
-};
-
-std::vector<FullNumber> full_precision_numbers(const Sheet& s) {
-    std::vector<FullNumber> out;
+std::vector<std::pair<std::string, std::string>> full_precision_numbers(const Sheet& s) {
+    std::vector<std::pair<std::string, std::string>> out;
     for (const Cell& c : s.cells()) {
         if (c.kind != CellKind::number || !std::isfinite(c.number)) continue;
         if (c.number == std::trunc(c.number) && std::fabs(c.number) < 1e15) continue;
@@ -110,15 +107,14 @@ std::vector<FullNumber> full_precision_numbers(const Sheet& s) {
         end = std::to_chars(text, text + sizeof text, c.number, std::chars_format::general, 17).ptr;
         char cell[LXW_MAX_CELL_NAME_LENGTH];
         lxw_rowcol_to_cell(cell, static_cast<lxw_row_t>(c.row), static_cast<lxw_col_t>(c.col - 1));
-        out.push_back({c.row, {cell, std::string(text, end)}});
+        out.emplace_back(cell, std::string(text, end));
     }
     return out;
 }
 
 class Writer {
 public:
-    Writer(const Workbook& book, lxw_workbook* wb, std::string tmpdir)
-        : book_(book), wb_(wb), tmpdir_(std::move(tmpdir)) {
+    Writer(const Workbook& book, lxw_workbook* wb) : book_(book), wb_(wb) {
         formats_.assign(book.formats().size(), nullptr);
         // The application holds 64,000 cell formats, libxlsxwriter's own among them.
         std::vector<uint32_t> uses(book.formats().size(), 0);
@@ -140,9 +136,8 @@ public:
                                       static_cast<lxw_col_t>(m.col2 - 1), "", nullptr))
                 return false;
         }
-        // Rows strictly in order, each with its height first: in libxlsxwriter's
-        // constant-memory mode a row is written out once the next begins, so its cell tree
-        // never holds more than one row.
+        if (streams_rows(ws)) return stream_rows(s, ws);
+        // Rows strictly in order, each with its height first.
         const auto heights = s.final_row_heights();
         const int32_t last =
             std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
@@ -155,40 +150,91 @@ public:
                 if (!write_cell(ws, s.cell(e.index))) return false;
             }
         }
-        return full_numbers(s, ws, sheet);
+        if (auto values = full_precision_numbers(s); !values.empty())
+            late_numbers_.push_back({sheet, std::move(values)});
+        return true;
     }
 
     // Numbers the package patch must still give their 17 digits, per sheet.
     const std::vector<PackagePatch::NumberPatch>& late_numbers() const { return late_numbers_; }
 
 private:
-    // The rows libxlsxwriter has written out in constant-memory mode stand as XML in its
-    // temporary file: their numbers are given 17 digits there, before the file is packed,
-    // rather than by inflating and packing the sheet again. The row still open, or a sheet
-    // written in memory, is left to the package patch.
-    bool full_numbers(const Sheet& s, lxw_worksheet* ws, size_t sheet) {
-        std::vector<FullNumber> numbers = full_precision_numbers(s);
-        if (numbers.empty()) return true;
-        const bool streamed = ws->optimize && ws->optimize_row != nullptr &&
-                              ws->optimize_tmpfile != nullptr && ws->file == ws->optimize_tmpfile;
-        const int32_t open_row =
-            streamed ? static_cast<int32_t>(ws->optimize_row->row_num) : INT32_MIN;
-        PackagePatch::NumberPatch early{sheet, {}}, late{sheet, {}};
-        for (FullNumber& n : numbers)
-            (n.row < open_row ? early : late).values.push_back(std::move(n.cell));
-        if (!late.values.empty()) late_numbers_.push_back(std::move(late));
-        if (early.values.empty()) return true;
-        FILE* patched = host::base::nameless_file(tmpdir_ + "/.fenqar-");
-        if (patched == nullptr) return false;
-        if (std::fflush(ws->optimize_tmpfile) != 0 ||
-            std::fseek(ws->optimize_tmpfile, 0, SEEK_SET) ||
-            !patch_numbers(ws->optimize_tmpfile, patched, early)) {
-            std::fclose(patched);
-            return false;
+    // In constant-memory mode libxlsxwriter stages a sheet's rows as XML in a temporary file
+    // and copies it into the sheet's part at its close; the rows are written there directly,
+    // as it would write them, while it keeps the part around them (dimension, merges, page
+    // setup). Any other state of the sheet takes libxlsxwriter's own road.
+    static bool streams_rows(const lxw_worksheet* ws) {
+        return ws->optimize && ws->file != nullptr && ws->file == ws->optimize_tmpfile &&
+               ws->optimize_row != nullptr && !ws->optimize_row->row_changed &&
+               !ws->optimize_row->data_changed;
+    }
+
+    bool stream_rows(const Sheet& s, lxw_worksheet* ws) {
+        SheetData data(ws->file);
+        const auto heights = s.final_row_heights();
+        const int32_t last =
+            std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
+        size_t h = 0;
+        for (int32_t r = 0; r < last; ++r) {
+            double points = 0;
+            if (h < heights.size() && heights[h].first == r)
+                points = custom_points(s, heights[h++]);
+            const bool cells = r < s.row_count() && !s.row(r).empty();
+            if (points <= 0 && !cells) continue;
+            // As libxlsxwriter counts a row given a height into the sheet's extent.
+            if (points > 0) extend(ws, r, ws->dim_colmin == LXW_COL_MAX ? 0 : ws->dim_colmin);
+            data.begin_row(r, points);
+            if (cells)
+                for (const Sheet::RowEntry& e : s.row(r))
+                    stream_cell(data, ws, s.cell(e.index));
+            data.end_row();
         }
-        std::fclose(ws->optimize_tmpfile);
-        ws->optimize_tmpfile = ws->file = patched; // the open row is written after these
-        return true;
+        return data.finish();
+    }
+
+    void stream_cell(SheetData& data, lxw_worksheet* ws, const Cell& c) {
+        const int16_t col = static_cast<int16_t>(c.col - 1);
+        lxw_format* f = format(c.xf);
+        const uint32_t style = f ? static_cast<uint32_t>(lxw_format_get_xf_index(f)) : 0;
+        switch (c.kind) {
+        case CellKind::number:
+            data.number(col, c.number, style);
+            break;
+        case CellKind::text: {
+            const std::string& text = book_.shared_strings.at(c.text);
+            if (text.empty()) {
+                if (f == nullptr) return;
+                data.blank(col, style);
+            } else if (text.size() > max_text_chars || text.find('_') != std::string::npos) {
+                data.text(col, clip_text(literal_escapes(text)), style);
+            } else {
+                data.text(col, text, style);
+            }
+            break;
+        }
+        case CellKind::none:
+            if (f == nullptr) return;
+            data.blank(col, style);
+            break;
+        }
+        extend(ws, c.row, col);
+    }
+
+    static void extend(lxw_worksheet* ws, int32_t row, int16_t col) {
+        const auto r = static_cast<lxw_row_t>(row);
+        const auto c = static_cast<lxw_col_t>(col);
+        ws->dim_rowmin = std::min(ws->dim_rowmin, r);
+        ws->dim_rowmax = std::max(ws->dim_rowmax, r);
+        ws->dim_colmin = std::min(ws->dim_colmin, c);
+        ws->dim_colmax = std::max(ws->dim_colmax, c);
+    }
+
+    // A row's height in points, or 0 for a row at the sheet's default height.
+    static double custom_points(const Sheet& s, const std::pair<int32_t, uint32_t>& height) {
+        const double points = row_points(height.second);
+        const double default_points =
+            s.default_row_height > 0 ? row_points(s.default_row_height) : LXW_DEF_ROW_HEIGHT;
+        return points == default_points ? 0 : points;
     }
 
     lxw_format* format(uint32_t xf) {
@@ -353,7 +399,6 @@ private:
     lxw_workbook* wb_;
     std::vector<lxw_format*> formats_;
     std::vector<uint32_t> written_as_;
-    std::string tmpdir_;
     std::vector<PackagePatch::NumberPatch> late_numbers_;
 };
 
@@ -451,7 +496,7 @@ bool write_xlsx(const Workbook& book, const std::string& path, std::string& why)
         why = "cannot write '" + path + "': " + std::strerror(errno);
         return false;
     }
-    Writer writer(book, wb, folder);
+    Writer writer(book, wb);
     bool ok = true;
     for (size_t i = 0; i < book.sheets().size(); ++i) {
         const Sheet* s = book.sheets()[i].get();

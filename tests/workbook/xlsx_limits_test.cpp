@@ -1,17 +1,35 @@
 // What an .xlsx holds: numbers read back as the doubles that were set, whatever number of
-// digits each needs; cells past its last row or column are not dropped in silence, the sheet
-// is not saved and an existing file stays as it was.
+// digits each needs, and texts as they were set; cells past its last row or column are not dropped
+// in silence, the sheet is not saved and an existing file stays as it was.
 #include "host/workbook/fenqar_workbook.h"
 #include "tests/support/support.h"
 
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
 
 namespace fenqar::test {
 namespace {
+
+// Texts shared or inline take the two roads of the writer: a text holding an escape keeps the
+// whole workbook in memory until it is packed. The road's text goes to B1.
+const char* const roads[] = {"plain", "_x0041_"};
+
+nlohmann::json written_cells(const char* road, const std::function<void(uint32_t sheet)>& fill) {
+    const uint32_t wb = AddWorkBookOOXML();
+    const uint32_t sheet = AddWorkSheet(wb, "Values");
+    SetValueString(GetCell(sheet, 0, 2), road);
+    fill(sheet);
+    const auto path = written_path("values.xlsx");
+    EXPECT_EQ(SaveWorkBook(wb, path.c_str()), 1);
+    DestroyWorkBook(wb);
+    nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
+    EXPECT_EQ(cells["B1"]["value"], road);
+    return cells;
+}
 
 TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
     const double values[] = {
@@ -26,25 +44,35 @@ TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
         2.5,
         -0.0,
         42,
-        2.0 / 3.0, // the last row, still open when the rows before it are packed
+        2.0 / 3.0, // the last row
     };
-    // Texts shared or inline take the two roads of the writer: a text holding an escape keeps
-    // the whole workbook in memory until it is packed.
-    for (const char* text : {"plain", "_x0041_"}) {
-        const uint32_t wb = AddWorkBookOOXML();
-        const uint32_t sheet = AddWorkSheet(wb, "Numbers");
-        SetValueString(GetCell(sheet, 0, 2), text);
-        for (size_t i = 0; i < std::size(values); ++i)
-            SetValueDouble(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
-        const auto path = written_path("numbers.xlsx");
-        ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
-        DestroyWorkBook(wb);
-        const nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
-        EXPECT_EQ(cells["B1"]["value"], text);
+    for (const char* road : roads) {
+        const nlohmann::json cells = written_cells(road, [&](uint32_t sheet) {
+            for (size_t i = 0; i < std::size(values); ++i)
+                SetValueDouble(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
+        });
         for (size_t i = 0; i < std::size(values); ++i) {
             const std::string ref = "A" + std::to_string(i + 1);
-            ASSERT_TRUE(cells.contains(ref)) << ref << " " << text;
-            EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << text;
+            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
+            EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << road;
+        }
+    }
+}
+
+TEST(WorkbookXlsxLimits, EveryTextReadsBackAsItself) {
+    const char* const texts[] = {
+        " leading blank", "trailing blank ",    "\tbetween\ttabs\t", "two\nlines\n",
+        "a & b < c > d",  "\"quoted\" 'twice'", "Tromsø 東京 ü",     "<v>1</v>",
+    };
+    for (const char* road : roads) {
+        const nlohmann::json cells = written_cells(road, [&](uint32_t sheet) {
+            for (size_t i = 0; i < std::size(texts); ++i)
+                SetValueString(GetCell(sheet, static_cast<int32_t>(i), 1), texts[i]);
+        });
+        for (size_t i = 0; i < std::size(texts); ++i) {
+            const std::string ref = "A" + std::to_string(i + 1);
+            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
+            EXPECT_EQ(cells[ref]["value"], texts[i]) << ref << " " << road;
         }
     }
 }
