@@ -266,6 +266,19 @@ int main(int argc, char** argv) {
     const std::string base_file = (dir / "baseline.xlsx").string();
     const std::string export_file = (dir / "export.xlsx").string();
 
+    // FENQAR_BENCH_ONLY=nested|wide runs that export once, in this process, for a profiler;
+    // nested-baseline|wide-baseline runs the baseline.
+    if (const char* one = std::getenv("FENQAR_BENCH_ONLY")) {
+        const std::string which = one;
+        int rc = which == "nested"            ? nested_export(db, dir, export_file)
+                 : which == "wide"            ? wide_export(export_file)
+                 : which == "nested-baseline" ? nested_baseline(db, base_file)
+                 : which == "wide-baseline"   ? wide_baseline(base_file)
+                                              : 1;
+        fs::remove_all(dir);
+        return rc;
+    }
+
     // A second argument picks one case by name.
     const std::string only = argc > 2 ? argv[2] : "";
     if (only.empty() || only == "nested")

@@ -111,6 +111,22 @@ void write_colours(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uin
         api.setbackcolor(pcell, static_cast<int32_t>(background));
 }
 
+// The object's font, colours, alignment, wrapping and number format, each set on the cell.
+void write_settings(h& api, n_fenqar_requestor& rq, const n_fenqar_object& o, uint32_t pcell) {
+    write_font(api, rq, o, pcell);
+    write_colours(api, rq, o, pcell);
+    api.sethalignment(pcell, cell_output::int16(o.halignment));
+    api.setvalignment(pcell, cell_output::int16(o.valignment));
+    api.settextwrap(pcell, o.wraptext);
+
+    if (o.formatexp.empty()) {
+        if (!o.format.empty()) api.setformat(pcell, o.format);
+    } else {
+        const std::string v = rq.of_getexpvalue(o.formatexp, o.rowindetail);
+        if (!v.empty()) api.setformat(pcell, v);
+    }
+}
+
 } // namespace
 
 void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, uint32_t pcell,
@@ -129,7 +145,6 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
         }
         if (box || underline) range_edges(api, il_hsheet, o, al_xlsrow, box);
     };
-    auto value_of = [&](const std::string& exp) { return rq.of_getexpvalue(exp, o.rowindetail); };
 
     if (o.xfindex != -1) {
         api.setxf(pcell, cell_output::int16(o.xfindex));
@@ -155,17 +170,22 @@ void n_fenqar_band::of_writeformat(n_fenqar_object& anv_object, long al_xlsrow, 
         return;
     }
 
-    write_font(api, rq, o, pcell);
-    write_colours(api, rq, o, pcell);
-    api.sethalignment(pcell, cell_output::int16(o.halignment));
-    api.setvalignment(pcell, cell_output::int16(o.valignment));
-    api.settextwrap(pcell, o.wraptext);
-
-    if (o.formatexp.empty()) {
-        if (!o.format.empty()) api.setformat(pcell, o.format);
+    // Without expressions the object's settings turn one starting format always into the same
+    // format: a nested report's cells, whose formats are not captured, take it in one step.
+    const bool fixed = o.fontnameexp.empty() && o.fontsizeexp.empty() && o.fontboldexp.empty() &&
+                       o.fontitalicexp.empty() && o.fontunderlineexp.empty() &&
+                       o.fontstrikeoutexp.empty() && o.colorexp.empty() && o.bkcolorexp.empty() &&
+                       o.formatexp.empty();
+    const int from = fixed ? api.getxf(pcell) : -1;
+    if (from != -1 && from == o.xffrom && rq.of_getbkcolor() == o.xfbkcolor) {
+        api.setxf(pcell, cell_output::int16(o.xfto));
     } else {
-        const std::string v = value_of(o.formatexp);
-        if (!v.empty()) api.setformat(pcell, v);
+        write_settings(api, rq, o, pcell);
+        if (from != -1) {
+            o.xffrom = from;
+            o.xfto = api.getxf(pcell);
+            o.xfbkcolor = rq.of_getbkcolor();
+        }
     }
 
     object_border();

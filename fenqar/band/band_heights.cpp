@@ -50,8 +50,13 @@ long n_fenqar_band::of_logpixelsy() const {
 
 long n_fenqar_band::of_rowtwips(long ai_row) const {
     const ustr_bandrow& r = ids_rows.get(ai_row);
-    const long px = units_to_pixels(r.y2 - r.y1);
-    return (px + 2) * 1440 / of_logpixelsy();
+    const long units = r.y2 - r.y1, dpi = of_logpixelsy();
+    if (units != il_twipsunits || dpi != il_twipsdpi) {
+        il_twips = (units_to_pixels(units) + 2) * 1440 / dpi;
+        il_twipsunits = units;
+        il_twipsdpi = dpi;
+    }
+    return il_twips;
 }
 
 long n_fenqar_band::of_getrowheight(int ai_row) const {

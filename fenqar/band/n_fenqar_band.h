@@ -157,6 +157,9 @@ private:
     void of_rowsettle(const ustr_rowbuild& w);
     void of_spancolumns();
     long of_rowtwips(long ai_row) const;
+    // The height in report units and the resolution of_rowtwips last converted, and the
+    // twips they gave: asking the screen's resolution for every row written costs.
+    mutable long il_twipsunits = -1, il_twipsdpi = 0, il_twips = 0;
     long of_logpixelsy() const;
 };
 

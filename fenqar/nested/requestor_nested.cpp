@@ -39,6 +39,7 @@ int n_fenqar_requestor::of_setrequestor(std::unique_ptr<n_fenqar_datastore> ads_
     // The DataStore bound before goes only once nothing of its binding reads it any more.
     std::unique_ptr<n_fenqar_datastore> previous = std::move(ids_own);
     ids_own = std::move(ads_report);
+    istr_nestdescribe = {};
     if (!ids_own) return -1;
     return of_setrequestor(ids_own.get(), anv_progress, anv_layout);
 }
@@ -212,25 +213,32 @@ bool n_fenqar_requestor::of_initialreport(n_fenqar_object* anv_object, long ai_x
 
 void n_fenqar_requestor::of_updatereport(long al_row, const std::string& as_name,
                                          n_fenqar_requestor* anv_report) {
-    if (fixed_rows_band(of_describe(as_name + ".Band"))) return;
     // A child report's adapter wraps the parent's DataWindowChild and is never refilled.
     if (!anv_report || !anv_report->ids_own) return;
     n_fenqar_requestor& nested = *anv_report;
     n_fenqar_datastore& ds = *nested.ids_own;
+    ustr_nestdescribe& known = nested.istr_nestdescribe;
+    if (!known.read) {
+        known.band = of_describe(as_name + ".Band");
+        known.nest_arguments = of_describe(as_name + ".Nest_Arguments");
+        known.arguments = ds.describe("DataWindow.Table.Arguments");
+        known.read = true;
+    }
+    if (fixed_rows_band(known.band)) return;
 
     host::DwObject dwo;
     ds.reset();
     nested.of_setrowcount(0);
     if (of_getchild(al_row, as_name, dwo) == 1) {
         ds.create(ds.describe("DataWindow.Syntax") + "\r\n" + dwo.syntax_data());
+        known.read = false; // a definition of its own now
         nested.of_setrowcount(ds.row_count());
         nested.idwo_parent = dwo;
     } else {
-        const std::string arguments = ds.describe("DataWindow.Table.Arguments");
+        const std::string& arguments = known.arguments;
         std::vector<host::Value> values;
         std::vector<std::string> types;
-        if (of_getarguments(al_row, arguments, of_describe(as_name + ".Nest_Arguments"), values,
-                            types) > 0 ||
+        if (of_getarguments(al_row, arguments, known.nest_arguments, values, types) > 0 ||
             declares_no_arguments(arguments)) {
             ds.of_retrieve(values, types, runtime_instance(al_row, as_name));
             nested.of_setrowcount(ds.row_count());

@@ -112,6 +112,10 @@ public:
     int fontindex = -1;
     int xfindex = -1;    // -1: none cached; 0 is a valid index
     int xflinesides = 0; // the sides (1 << side code) lines had set on the cell xfindex came from
+    // The format the object's fixed font, colours, alignment and number format last turned
+    // format xffrom into (xfto), under the report colour xfbkcolor; xffrom -1: none yet.
+    int xffrom = -1, xfto = -1;
+    long xfbkcolor = 0;
     bool writedformat = false;
     bool priorrowvalue_kept = false; // priorrowvalue holds a value remembered from a row
     long writtenoutput = 0;          // the band output that last placed the object (its count)

@@ -302,6 +302,12 @@ private:
     long il_rowcount = 0;
     long il_x = 0, il_y = 0, il_x2 = 0, il_y2 = 0;
     host::DwObject idwo_parent; // a nested report's instance in its parent's row
+    // A nested report's band and nest arguments in its parent, and its own retrieval
+    // arguments: read once, not for every parent row.
+    struct ustr_nestdescribe {
+        bool read = false;
+        std::string band, nest_arguments, arguments;
+    } istr_nestdescribe;
 
     host::ObjectRef<host::DataWindow> idw_requestor;
     host::ObjectRef<host::DataStore> ids_requestor;

@@ -8,6 +8,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 
 namespace fenqar::host {
 
@@ -108,17 +109,22 @@ std::string number_text(double d) {
 } // namespace
 
 ValueType value_type_of(std::string_view column_type) {
-    std::string t = lower(trim(column_type));
-    std::string base = t.substr(0, t.find('('));
-    while (!base.empty() && base.back() == ' ')
-        base.pop_back();
-    if (base == "long" || base == "ulong" || base == "int" || base == "integer" ||
-        base == "number" || base == "real" || base == "double" || base == "float" || base == "uint")
+    // Asked for every cell of an export: read in place, without a lowered copy.
+    std::string_view name = trim(column_type);
+    name = name.substr(0, name.find('('));
+    while (!name.empty() && name.back() == ' ')
+        name.remove_suffix(1);
+    auto is = [&](std::initializer_list<std::string_view> names) {
+        for (std::string_view n : names)
+            if (iequals(name, n)) return true;
+        return false;
+    };
+    if (is({"long", "ulong", "int", "integer", "number", "real", "double", "float", "uint"}))
         return ValueType::number;
-    if (base == "decimal" || base == "dec") return ValueType::decimal;
-    if (base == "date") return ValueType::date;
-    if (base == "time") return ValueType::time;
-    if (base == "datetime" || base == "timestamp") return ValueType::datetime;
+    if (is({"decimal", "dec"})) return ValueType::decimal;
+    if (is({"date"})) return ValueType::date;
+    if (is({"time"})) return ValueType::time;
+    if (is({"datetime", "timestamp"})) return ValueType::datetime;
     return ValueType::string;
 }
 

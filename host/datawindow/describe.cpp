@@ -20,13 +20,17 @@ namespace detail {
 // The column's edit style, from the properties of the style it was given.
 std::string edit_style(const Declaration& d) {
     if (const SyntaxValue* s = d.find("edit.style")) return lower(s->text);
-    static const char* const kStyles[] = {"editmask", "ddlb",         "dddw",
-                                          "checkbox", "radiobuttons", "edit"};
-    for (const char* style : kStyles) {
-        std::string prefix = std::string(style) + ".";
-        for (const auto& it : d.items)
-            if (lower(it.key).starts_with(prefix) || (it.value.is_list() && iequals(it.key, style)))
-                return style;
+    static constexpr std::string_view kStyles[] = {"editmask", "ddlb",         "dddw",
+                                                   "checkbox", "radiobuttons", "edit"};
+    // Read for every column of every instance: keys are compared in place, not lowered.
+    for (std::string_view style : kStyles) {
+        for (const auto& it : d.items) {
+            const std::string_view key = it.key;
+            if (key.size() > style.size() && key[style.size()] == '.' &&
+                iequals(key.substr(0, style.size()), style))
+                return std::string(style);
+            if (it.value.is_list() && iequals(key, style)) return std::string(style);
+        }
     }
     return "edit";
 }
@@ -263,14 +267,14 @@ std::string ReportObject::evaluate_request(std::string_view s) const {
 }
 
 const Declaration* ReportObject::declaration(std::string_view kind) const {
-    for (const auto& d : def_.declarations)
+    for (const auto& d : def_->declarations)
         if (iequals(d.keyword, kind)) return &d;
     return nullptr;
 }
 
 const Declaration* ReportObject::group(int level) const {
     int n = 0;
-    for (const auto& d : def_.declarations) {
+    for (const auto& d : def_->declarations) {
         if (!d.is("group")) continue;
         ++n;
         auto l = parse_number(text_of(d.find("level")));
@@ -282,7 +286,7 @@ const Declaration* ReportObject::group(int level) const {
 std::string ReportObject::bands_text() const {
     std::vector<std::string> bands;
     std::vector<std::pair<int, std::string>> xtab;
-    for (const auto& d : def_.declarations) {
+    for (const auto& d : def_->declarations) {
         std::string k = d.kind();
         if (k.starts_with("header[") && k.back() == ']')
             xtab.emplace_back(std::atoi(k.c_str() + 7), d.keyword);
@@ -335,11 +339,11 @@ std::string ReportObject::describe_report(std::string_view path) const {
     std::string p = lower(path);
     const Declaration* dw = declaration("datawindow");
     if (p == "syntax") {
-        if (!crosstab_built()) return write_definition(def_);
+        if (!crosstab_built()) return write_definition(*def_);
         // The dynamic crosstab reads as its definition; in static mode the generated report
         // is an ordinary report that Create takes as it stands.
-        if (!crosstab_static_mode_) return write_definition(crosstab_->source);
-        Definition d = def_;
+        if (!crosstab_static_mode_) return write_definition(*crosstab_->source);
+        Definition d = *def_;
         std::erase_if(d.declarations, [](const Declaration& x) { return x.kind() == "crosstab"; });
         return write_definition(d);
     }
@@ -613,34 +617,35 @@ std::string ReportObject::modify_one(std::string_view target, std::string_view v
     }
     if (found == nullptr) return "unknown object '" + std::string(name) + "'";
     if (prop == "type") return "the property 'type' cannot be changed";
-    auto& d = const_cast<Declaration&>(*found); // the engine owns its definition
     if (prop == "name") {
         if (v->is_list() || v->text.empty()) return "=a name expected";
         if (const Declaration* other = find_object(v->text); other && other != found)
             return "=the name '" + v->text + "' is already used";
         v->form = SyntaxValue::Form::bare;
     }
-    d.set(prop, std::move(*v));
+    const auto at = static_cast<std::size_t>(found - def_->declarations.data());
+    def_.write().declarations[at].set(prop, std::move(*v));
     if (prop == "name") rebuild_index();
     return "";
 }
 
 Declaration& ReportObject::declaration_for_update(std::string_view kind) {
-    for (auto& d : def_.declarations)
+    Definition& def = def_.write();
+    for (auto& d : def.declarations)
         if (iequals(d.keyword, kind)) return d;
     // A new section goes after the report's and the bands' declarations.
     std::size_t at = 0;
-    for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
-        std::string k = def_.declarations[i].kind();
+    for (std::size_t i = 0; i < def.declarations.size(); ++i) {
+        std::string k = def.declarations[i].kind();
         if (k == "datawindow" || k == "header" || k == "summary" || k == "footer" ||
             k == "detail" || k.starts_with("header["))
             at = i + 1;
     }
     Declaration d;
     d.keyword = std::string(kind);
-    def_.declarations.insert(def_.declarations.begin() + static_cast<long>(at), std::move(d));
+    def.declarations.insert(def.declarations.begin() + static_cast<long>(at), std::move(d));
     rebuild_index();
-    return def_.declarations[at];
+    return def.declarations[at];
 }
 
 std::string ReportObject::modify_report(std::string_view path, const SyntaxValue& v) {
@@ -675,7 +680,8 @@ std::string ReportObject::modify_report(std::string_view path, const SyntaxValue
             std::size_t bd = band.find('.');
             const Declaration* g = group(std::atoi(band.c_str() + bd + 1));
             if (g == nullptr) return "unknown band '" + band + "'";
-            const_cast<Declaration*>(g)->set(band.substr(0, bd) + "." + prop, v);
+            const auto at = static_cast<std::size_t>(g - def_->declarations.data());
+            def_.write().declarations[at].set(band.substr(0, bd) + "." + prop, v);
             return "";
         }
         declaration_for_update(band).set(prop, v);
@@ -703,13 +709,13 @@ std::string ReportObject::modify_create(std::string_view text) {
         if (detail::is_object_declaration(d)) {
             if (const SyntaxValue* n = d.find("name"); n && find_object(n->text))
                 return "the name '" + n->text + "' is already used";
+            auto& decls = def_.write().declarations;
             std::size_t at = object_decls_.empty()
-                                 ? def_.declarations.size()
+                                 ? decls.size()
                                  : static_cast<std::size_t>(object_decls_.back()) + 1;
-            def_.declarations.insert(def_.declarations.begin() + static_cast<long>(at),
-                                     std::move(d));
+            decls.insert(decls.begin() + static_cast<long>(at), std::move(d));
         } else {
-            def_.declarations.push_back(std::move(d));
+            def_.write().declarations.push_back(std::move(d));
         }
         rebuild_index();
     }
@@ -721,7 +727,9 @@ std::string ReportObject::modify_create(std::string_view text) {
 std::string ReportObject::modify_destroy(std::string_view name) {
     const Declaration* d = find_object(name);
     if (d == nullptr) return "unknown object '" + std::string(name) + "'";
-    def_.declarations.erase(def_.declarations.begin() + (d - def_.declarations.data()));
+    const auto at = d - def_->declarations.data();
+    auto& decls = def_.write().declarations;
+    decls.erase(decls.begin() + at);
     rebuild_index();
     return "";
 }

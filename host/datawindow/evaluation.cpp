@@ -60,7 +60,7 @@ std::optional<expr::Field> ReportContext::find(std::string_view name) const {
         return expr::Field{expr::Field::Kind::column, it->second, r_.column_type(it->second)};
     const Declaration* d = r_.find_object(name);
     if (d == nullptr) return find_other(name);
-    const int index = static_cast<int>(d - r_.def_.declarations.data());
+    const int index = static_cast<int>(d - r_.def_->declarations.data());
     if (d->is("compute"))
         return expr::Field{expr::Field::Kind::computed, index, ValueType::null_type};
     if (d->is("column")) {
@@ -100,7 +100,7 @@ long ReportContext::row_count() const {
 }
 
 const Declaration* ReportContext::object_of(const expr::Field& f) const {
-    const auto& decls = r_.def_.declarations;
+    const auto& decls = r_.def_->declarations;
     if (f.kind == expr::Field::Kind::computed && f.index >= argument_field_base) return nullptr;
     if (f.kind == expr::Field::Kind::computed) {
         std::size_t i = static_cast<std::size_t>(f.index < 0 ? -f.index - 1 : f.index);
@@ -341,7 +341,7 @@ const Declaration* ReportObject::column_object(int column) const {
     if (column < 1 || static_cast<std::size_t>(column) >= column_object_by_id_.size())
         return nullptr;
     const int i = column_object_by_id_[static_cast<std::size_t>(column)];
-    return i < 0 ? nullptr : &def_.declarations[static_cast<std::size_t>(i)];
+    return i < 0 ? nullptr : &def_->declarations[static_cast<std::size_t>(i)];
 }
 
 const SyntaxValue* ReportObject::table_column_property(int column, std::string_view key) const {

@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <set>
+#include <unordered_map>
 
 namespace fenqar::host {
 
@@ -19,8 +20,10 @@ namespace {
 // Every declaration kind the painters write, and whether it is a report object (true) or the
 // report, a band, the table, a group or a trailing section (false). A kind no list here holds
 // is read and kept all the same: an object when it names a band, a section otherwise.
-const std::map<std::string, bool, std::less<>>& declaration_kinds() {
-    static const std::map<std::string, bool, std::less<>> kinds = {
+using DeclarationKinds = std::unordered_map<std::string, bool, base::IHashAscii, base::IEqualAscii>;
+
+const DeclarationKinds& declaration_kinds() {
+    static const DeclarationKinds kinds = {
         {"text", true},        {"column", true},        {"compute", true},
         {"line", true},        {"rectangle", true},     {"roundrectangle", true},
         {"ellipse", true},     {"oval", true},          {"bitmap", true},
@@ -53,10 +56,14 @@ bool binary_text(std::string_view text) {
 } // namespace
 
 bool is_object_declaration(const Declaration& d) {
-    const std::string k = d.kind();
+    // Asked of every declaration of every instance: the keyword is read as written.
+    const std::string_view k = d.keyword;
     const auto& kinds = declaration_kinds();
     if (auto it = kinds.find(k); it != kinds.end()) return it->second;
-    if (k.starts_with("header[") || k.starts_with("trailer")) return false;
+    auto starts = [&](std::string_view p) {
+        return k.size() >= p.size() && iequals(k.substr(0, p.size()), p);
+    };
+    if (starts("header[") || starts("trailer")) return false;
     return d.find("band") != nullptr; // a kind of object a later painter added
 }
 
@@ -113,7 +120,7 @@ int ReportObject::create(std::string_view syntax, std::string* error) {
     return 1;
 }
 
-void ReportObject::install(Definition def) {
+void ReportObject::install(SharedDefinition def, const ReportObject* like) {
     crosstab_.reset();
     clear_children();
     def_ = std::move(def);
@@ -123,29 +130,43 @@ void ReportObject::install(Definition def) {
     arguments_.clear();
     retrieved_ = false;
     name_objects();
-    rebuild_index();
-    rows_ = rows_from_data(def_);
+    if (like && like->has_definition_ && like->def_.same(def_))
+        copy_index(*like);
+    else
+        rebuild_index();
+    rows_ = rows_from_data(*def_);
     filtered_.clear();
     // The rows now live in the buffer; the definition keeps no second copy of them.
-    std::erase_if(def_.declarations, [](const Declaration& d) { return d.kind() == "data"; });
-    rebuild_index();
+    auto is_data = [](const Declaration& d) { return d.is("data"); };
+    if (std::any_of(def_->declarations.begin(), def_->declarations.end(), is_data)) {
+        std::erase_if(def_.write().declarations, is_data);
+        rebuild_index();
+    }
     current_row_ = rows_.empty() ? 0 : 1;
     touch(true);
     // Rows that came with the definition are a crosstab's source rows.
     build_crosstab();
 }
 
-void ReportObject::name_objects() {
+namespace {
+
+bool unnamed(const Declaration& d) {
+    const SyntaxValue* name = d.find("name");
+    return detail::is_object_declaration(d) && (name == nullptr || name->text.empty());
+}
+
+} // namespace
+
+void ReportObject::name_objects(Definition& def) {
     std::set<std::string> used;
-    for (const auto& d : def_.declarations)
+    for (const auto& d : def.declarations)
         if (detail::is_object_declaration(d))
             if (const SyntaxValue* n = d.find("name")) used.insert(lower(n->text));
     int n = 0;
-    for (auto& d : def_.declarations) {
+    for (auto& d : def.declarations) {
         if (!detail::is_object_declaration(d)) continue;
         ++n;
-        const SyntaxValue* name = d.find("name");
-        if (name != nullptr && !name->text.empty()) continue;
+        if (!unnamed(d)) continue;
         int k = n;
         std::string gen;
         do
@@ -154,6 +175,12 @@ void ReportObject::name_objects() {
         used.insert(gen);
         d.set("name", SyntaxValue::bare(gen));
     }
+}
+
+void ReportObject::name_objects() {
+    // A shared definition is copied only when it has objects to name.
+    if (std::any_of(def_->declarations.begin(), def_->declarations.end(), unnamed))
+        name_objects(def_.write());
 }
 
 void ReportObject::rebuild_index() {
@@ -166,8 +193,8 @@ void ReportObject::rebuild_index() {
     table_columns_.clear();
     table_decl_ = -1;
     group_levels_ = -1;
-    for (std::size_t i = 0; i < def_.declarations.size(); ++i) {
-        const Declaration& d = def_.declarations[i];
+    for (std::size_t i = 0; i < def_->declarations.size(); ++i) {
+        const Declaration& d = def_->declarations[i];
         if (detail::is_object_declaration(d)) {
             object_decls_.push_back(static_cast<int>(i));
             if (const SyntaxValue* n = d.find("name"))
@@ -204,7 +231,7 @@ void ReportObject::rebuild_index() {
     }
     column_object_by_id_.assign(columns_.size() + 1, -1);
     for (int i : object_decls_) {
-        const Declaration& d = def_.declarations[static_cast<std::size_t>(i)];
+        const Declaration& d = def_->declarations[static_cast<std::size_t>(i)];
         if (!d.is("column")) continue;
         const int id = detail::id_of(d);
         if (id >= 1 && id <= column_count() && column_object_by_id_[id] < 0)
@@ -212,9 +239,21 @@ void ReportObject::rebuild_index() {
     }
 }
 
+void ReportObject::copy_index(const ReportObject& from) {
+    columns_ = from.columns_;
+    object_decls_ = from.object_decls_;
+    argument_defs_ = from.argument_defs_;
+    object_by_name_ = from.object_by_name_;
+    column_by_name_ = from.column_by_name_;
+    column_object_by_id_ = from.column_object_by_id_;
+    table_columns_ = from.table_columns_;
+    table_decl_ = from.table_decl_;
+    group_levels_ = -1;
+}
+
 const SyntaxValue* ReportObject::table_column_entry(int column) const {
     if (column < 1 || static_cast<std::size_t>(column) > table_columns_.size()) return nullptr;
-    const Declaration& t = def_.declarations[static_cast<std::size_t>(table_decl_)];
+    const Declaration& t = def_->declarations[static_cast<std::size_t>(table_decl_)];
     // Entries are only ever appended to the table, so a column keeps its position.
     const std::size_t k = table_columns_[static_cast<std::size_t>(column) - 1];
     return k < t.items.size() ? &t.items[k].value : nullptr;
@@ -225,7 +264,7 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
     if (columns_.empty()) return rows;
     std::vector<const SyntaxValue*> values;
     for (const auto& d : def.declarations)
-        if (d.kind() == "data")
+        if (d.is("data"))
             for (const auto& it : d.items)
                 values.push_back(&it.value);
     std::vector<Value> row;
@@ -257,14 +296,16 @@ std::vector<std::vector<Value>> ReportObject::rows_from_data(const Definition& d
     return rows;
 }
 
-int ReportObject::load_data_object(std::string_view name, std::optional<Definition>* parsed) {
+int ReportObject::load_data_object(std::string_view name, std::optional<LibraryDefinition>* parsed,
+                                   const ReportObject* like) {
     data_object_ = std::string(name);
-    const DefinitionLibrary& library = DefinitionLibrary::instance();
-    if (auto file = library.find(name)) set_definition_folder(file->parent_path().string());
     if (parsed && *parsed) {
-        install(**parsed);
+        set_definition_folder((*parsed)->folder);
+        install((*parsed)->definition, like);
         return 1;
     }
+    const DefinitionLibrary& library = DefinitionLibrary::instance();
+    if (auto file = library.find(name)) set_definition_folder(file->parent_path().string());
     std::string text, error;
     SyntaxError err;
     std::optional<Definition> def;
@@ -272,14 +313,20 @@ int ReportObject::load_data_object(std::string_view name, std::optional<Definiti
     if (library.nesting_cycle(name).empty() && library.load(name, text, error))
         def = read_definition(text, err);
     if (def) {
-        if (parsed) *parsed = *def;
-        install(std::move(*def));
+        if (!parsed) {
+            install(std::move(*def));
+            return 1;
+        }
+        // Named once, so that the instances that share it need no copy of their own.
+        name_objects(*def);
+        *parsed = LibraryDefinition{SharedDefinition(std::move(*def)), folder_};
+        install((*parsed)->definition);
         return 1;
     }
     crosstab_.reset();
     clear_children();
     arguments_.clear();
-    def_ = Definition{};
+    def_ = SharedDefinition();
     has_definition_ = false;
     rows_.clear();
     filtered_.clear();
@@ -324,13 +371,13 @@ ValueType ReportObject::column_type(int column) const {
 const Declaration* ReportObject::find_object(std::string_view name) const {
     auto it = object_by_name_.find(name);
     return it == object_by_name_.end() ? nullptr
-                                       : &def_.declarations[static_cast<std::size_t>(it->second)];
+                                       : &def_->declarations[static_cast<std::size_t>(it->second)];
 }
 
 std::vector<const Declaration*> ReportObject::objects() const {
     std::vector<const Declaration*> out;
     for (int i : object_decls_)
-        out.push_back(&def_.declarations[static_cast<std::size_t>(i)]);
+        out.push_back(&def_->declarations[static_cast<std::size_t>(i)]);
     return out;
 }
 

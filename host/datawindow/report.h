@@ -37,6 +37,12 @@ sql::Transaction& SQLCA();
 // The buffers of a report, as the dberror event names the one a failing row belongs to.
 enum class DwBuffer : int { primary = 0, filter = 1, deleted = 2 };
 
+// A definition as read from the library once for the instances of a nested report.
+struct LibraryDefinition {
+    SharedDefinition definition;
+    std::string folder; // of its file
+};
+
 class ReportObject : public PowerObject {
 public:
     ~ReportObject() override;
@@ -46,7 +52,7 @@ public:
     // or -1 with the fault and its position in `error`, leaving the report as it was.
     int create(std::string_view syntax, std::string* error = nullptr);
     bool has_definition() const { return has_definition_; }
-    const Definition& definition() const { return def_; }
+    const Definition& definition() const { return *def_; }
 
     // --- Properties ---------------------------------------------------------------------
     // One or more requests separated by blanks; answers separated by "\n". "!" answers an
@@ -221,9 +227,12 @@ protected:
     virtual std::optional<std::string> dddw_display(const Declaration& column,
                                                     const Value& value) const;
     // Loads NAME.srd from the library of definitions; 1, or -1 leaving no definition. With
-    // `parsed`, a definition read before under that name is taken from there, and one read
+    // `parsed`, a definition read before under that name is shared from there, and one read
     // now is kept there.
-    int load_data_object(std::string_view name, std::optional<Definition>* parsed = nullptr);
+    // `like`, when given, is a report installed from the same definition, whose index is
+    // taken instead of being built again.
+    int load_data_object(std::string_view name, std::optional<LibraryDefinition>* parsed = nullptr,
+                         const ReportObject* like = nullptr);
     const std::string& data_object_name() const { return data_object_; }
 
 private:
@@ -250,9 +259,13 @@ private:
     // Parses a definition and refuses what Create refuses.
     static std::optional<Definition> read_definition(std::string_view syntax, SyntaxError& err);
     // Replaces definition and rows by `def` and the rows of its data sections.
-    void install(Definition def);
+    void install(SharedDefinition def, const ReportObject* like = nullptr);
     void rebuild_index();
+    // The index of `from`, a report of the same definition.
+    void copy_index(const ReportObject& from);
+    // Names the objects that have no name (obj_N, N their position among the objects).
     void name_objects();
+    static void name_objects(Definition& def);
     std::vector<std::vector<Value>> rows_from_data(const Definition& def);
     const Value* cell(long row, int column) const;
     // Marks a change of the data, order or groups; a change of the definition also drops
@@ -306,7 +319,7 @@ private:
     Declaration& declaration_for_update(std::string_view kind);
     const Declaration* group(int level) const;
 
-    Definition def_;
+    SharedDefinition def_;
     bool has_definition_ = false;
     std::vector<Column> columns_;
     std::vector<int> object_decls_; // indices into def_.declarations

@@ -49,7 +49,7 @@ struct ReportChildren {
         nested;
     // The definitions of the nested reports by their DataObject in lower case, read once for
     // all their instances.
-    std::map<std::string, std::optional<Definition>, std::less<>> definitions;
+    std::map<std::string, std::optional<LibraryDefinition>, std::less<>> definitions;
 };
 
 // A crosstab function call (crosstabsum(n [, column, groupvalue]) …) found in an expression,
@@ -64,7 +64,7 @@ struct CrosstabFunction {
 
 // The crosstab built from the retrieved rows, and what it was built from.
 struct CrosstabState {
-    Definition source;
+    SharedDefinition source;
     std::vector<std::vector<Value>> source_rows;
     std::vector<std::vector<Value>> source_filtered;
     std::set<std::string> generated;                 // lower names of the objects added

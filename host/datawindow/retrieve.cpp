@@ -217,7 +217,8 @@ void ReportObject::ensure_dddw_children() const {
     if (c.dddw_built || nesting >= max_nesting) return;
     c.dddw_built = true;
     NestingGuard guard;
-    for (const Declaration* d : objects()) {
+    for (int i : object_decls_) {
+        const Declaration* d = &def_->declarations[static_cast<std::size_t>(i)];
         if (!d->is("column") || edit_style(*d) != "dddw") continue;
         const std::string name = text_of(d->find("dddw.name"));
         if (name.empty()) continue;
@@ -260,14 +261,20 @@ void ReportObject::retrieve_children() {
     if (trans_ == nullptr || nesting >= max_nesting) return;
     NestingGuard guard;
     ensure_dddw_children();
+    std::vector<const Declaration*> reports;
+    for (int i : object_decls_)
+        if (const Declaration& d = def_->declarations[static_cast<std::size_t>(i)]; d.is("report"))
+            reports.push_back(&d);
+    if (children_->dddw.empty() && reports.empty()) return;
+    // One read of the database for all the children, not a lock of its file for each.
+    sql::ReadHold hold(*trans_);
     for (auto& [name, child] : children_->dddw) {
         if (child->row_count() > 0) continue;
         child->set_trans_object(trans_);
         child->retrieve_with({});
     }
     // Every instance of the nested reports, for the rows they belong to.
-    for (const Declaration* d : objects()) {
-        if (!d->is("report")) continue;
+    for (const Declaration* d : reports) {
         if (per_row_band(text_of(d->find("band")))) {
             for (long r = 1; r <= row_count(); ++r)
                 nested_instance(*d, r);
@@ -352,7 +359,9 @@ DataWindowChild* ReportObject::nested_instance(const Declaration& report, long r
     auto child = std::make_unique<DataWindowChild>();
     auto& c = static_cast<ReportObject&>(*child);
     const std::string dataobject = text_of(report.find("dataobject"));
-    if (c.load_data_object(dataobject, &children_->definitions[lower(dataobject)]) != 1)
+    // An earlier instance of the same definition lends its index.
+    const ReportObject* like = instances.empty() ? nullptr : instances.begin()->second.get();
+    if (c.load_data_object(dataobject, &children_->definitions[lower(dataobject)], like) != 1)
         return nullptr;
     c.no_user_prompt_ = true;
     // An instance reads from the database once its parent has.

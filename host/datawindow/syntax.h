@@ -5,6 +5,7 @@
 #include "host/base/text.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -72,6 +73,25 @@ struct Definition {
     std::vector<std::string> header; // export header and comment lines, as read
     std::string release;             // N of `release N;`; empty when absent
     std::vector<Declaration> declarations;
+};
+
+// A definition that the reports built from one parsed text share: each reads the one copy,
+// and a report that changes it first takes a copy of its own.
+class SharedDefinition {
+public:
+    SharedDefinition() : p_(std::make_shared<Definition>()) {}
+    SharedDefinition(Definition d) : p_(std::make_shared<Definition>(std::move(d))) {}
+    const Definition& operator*() const { return *p_; }
+    const Definition* operator->() const { return p_.get(); }
+    bool same(const SharedDefinition& other) const { return p_ == other.p_; }
+    // The definition to change, no longer shared with any other report.
+    Definition& write() {
+        if (p_.use_count() > 1) p_ = std::make_shared<Definition>(*p_);
+        return *p_;
+    }
+
+private:
+    std::shared_ptr<Definition> p_;
 };
 
 struct SyntaxError {

@@ -300,6 +300,65 @@ TEST_F(Retrieve, AnInstanceRetrievedTheSameWayLendsItsRows) {
     EXPECT_EQ(copy->describe("DataWindow.Data"), "10\tChanged\n12\tO'Hara");
 }
 
+// The instances of a nested report share one definition: a change to one instance stays its
+// own, and objects the definition leaves unnamed are named alike in every instance.
+TEST_F(Retrieve, InstancesShareTheirDefinitionUntilOneIsChanged) {
+    std::ofstream(dir_ / "d_emp_lined.srd") << R"srd(release 9;
+datawindow(units=0 processing=0 color=16777215 )
+detail(height=72 )
+table(column=(type=long name=emp_id dbname="emp.emp_id" )
+ column=(type=char(20) name=name dbname="emp.name" )
+ retrieve="SELECT emp_id, name FROM emp WHERE dept_id = :al_dept ORDER BY emp_id"
+ arguments=(("al_dept", number)) )
+column(band=detail id=2 x="9" y="4" height="60" width="400" name=name )
+line(band=detail x1="0" y1="70" x2="400" y2="70" )
+)srd";
+    std::ofstream(dir_ / "d_dept_lined.srd") << R"srd(release 9;
+datawindow(units=0 processing=0 )
+detail(height=240 )
+table(column=(type=long name=dept_id dbname="dept.dept_id" )
+ retrieve="SELECT dept_id FROM dept ORDER BY dept_id" )
+report(band=detail dataobject="d_emp_lined" x="9" y="80" height="160" width="1000" nest_arguments=(("dept_id")) name=dw_1 )
+)srd";
+    auto ds = store("d_dept_lined");
+    ASSERT_EQ(ds->retrieve(), 3);
+    DwObject a = ds->nested_object("dw_1", 1), b = ds->nested_object("dw_1", 2);
+    ASSERT_TRUE(a.valid() && b.valid());
+    EXPECT_EQ(a.describe("obj_2.x2"), "400");
+    EXPECT_EQ(b.describe("obj_2.x2"), "400");
+    EXPECT_EQ(a.report()->modify("name.x='50' obj_2.x2='300' DataWindow.Color='255' "
+                                 "DataWindow.Detail.Height='99' destroy obj_2"),
+              "");
+    EXPECT_EQ(a.describe("name.x DataWindow.Color DataWindow.Detail.Height obj_2.x2"),
+              "50\n255\n99\n!");
+    EXPECT_EQ(b.describe("name.x DataWindow.Color DataWindow.Detail.Height obj_2.x2"),
+              "9\n16777215\n72\n400");
+    EXPECT_EQ(ds->nested_object("dw_1", 3).describe("obj_2.x2"), "400");
+    EXPECT_EQ(a.describe("DataWindow.Data"), "10\tAnn\n12\tO'Hara");
+    EXPECT_EQ(b.describe("DataWindow.Data"), "11\tBob\n13\tDee");
+    // An instance built after one was changed reads the definition as it was loaded.
+    ASSERT_EQ(ds->set_item(3, "dept_id", Value(99.0)), 1);
+    DwObject late = ds->nested_object("dw_1", 3);
+    ASSERT_TRUE(late.valid());
+    EXPECT_EQ(late.describe("name.x obj_2.x2 DataWindow.Color"), "9\n400\n16777215");
+    EXPECT_EQ(late.row_count(), 0);
+}
+
+// The instances are read under one hold of the database, given up when the retrieval ends.
+TEST_F(Retrieve, AfterNestedRetrievalTheDatabaseTakesWrites) {
+    auto ds = store("d_dept_nested");
+    ASSERT_EQ(ds->retrieve(), 3);
+    sql::Transaction other;
+    other.DBMS = "SQLite";
+    other.Database = sqlca_.Database;
+    other.DBParm = "BusyTimeout=0";
+    ASSERT_EQ(other.Connect(), 0) << other.SQLErrText;
+    EXPECT_EQ(other.ExecuteImmediate("UPDATE emp SET name = 'New' WHERE emp_id = 11"), 0)
+        << other.SQLErrText;
+    ASSERT_EQ(ds->retrieve(), 3);
+    EXPECT_EQ(ds->nested_object("dw_1", 2).describe("DataWindow.Data"), "11\tNew\n13\tDee");
+}
+
 TEST_F(Retrieve, CompositeOfThreeReports) {
     auto ds = store("d_composite");
     DataWindowChild* emp = nullptr;

@@ -172,6 +172,24 @@ void Transaction::finalize_prepared() {
     for (auto& [sql, stmt] : prepared_)
         sqlite3_finalize(stmt);
     prepared_.clear();
+    sqlite3_finalize(read_held_);
+    read_held_ = nullptr;
+}
+
+void Transaction::hold_read() {
+    if (read_holds_++ > 0 || !db_ || !sqlite3_get_autocommit(db_)) return;
+    // A statement stopped at its row keeps its read open until it is finalized.
+    if (sqlite3_prepare_v2(db_, "PRAGMA schema_version", -1, &read_held_, nullptr) != SQLITE_OK ||
+        sqlite3_step(read_held_) != SQLITE_ROW) {
+        sqlite3_finalize(read_held_);
+        read_held_ = nullptr;
+    }
+}
+
+void Transaction::release_read() {
+    if (read_holds_ == 0 || --read_holds_ > 0) return;
+    sqlite3_finalize(read_held_);
+    read_held_ = nullptr;
 }
 
 sqlite3_stmt* Transaction::prepared(const std::string& sql) {

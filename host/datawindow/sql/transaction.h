@@ -94,6 +94,12 @@ public:
     long Retrieve(const Statement& statement, const std::vector<Argument>& values, ResultSet& out,
                   const RowHandler& on_row = {});
 
+    // Between hold_read and its release_read, retrievals outside a transaction read one
+    // snapshot of the database instead of locking the file for each statement (the many
+    // small statements of nested reports). Holds nest; disconnecting ends them.
+    void hold_read();
+    void release_read();
+
 private:
     void set_ok(long code = sql_ok);
     void set_error(long dbcode, std::string text);
@@ -105,6 +111,20 @@ private:
     std::vector<std::pair<std::string, sqlite3_stmt*>> prepared_;
     sqlite3_stmt* prepared(const std::string& sql);
     void finalize_prepared();
+    sqlite3_stmt* read_held_ = nullptr; // the statement that keeps a held read open
+    int read_holds_ = 0;
+};
+
+// Holds a read of `transaction`'s database for the scope.
+class ReadHold {
+public:
+    explicit ReadHold(Transaction& transaction) : t_(transaction) { t_.hold_read(); }
+    ~ReadHold() { t_.release_read(); }
+    ReadHold(const ReadHold&) = delete;
+    ReadHold& operator=(const ReadHold&) = delete;
+
+private:
+    Transaction& t_;
 };
 
 } // namespace fenqar::host::sql
