@@ -7,9 +7,9 @@
 #include <cfloat>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <type_traits>
 
 namespace fenqar::test {
 namespace {
@@ -18,17 +18,30 @@ namespace {
 // whole workbook in memory until it is packed. The road's text goes to B1.
 const char* const roads[] = {"plain", "_x0041_"};
 
-nlohmann::json written_cells(const char* road, const std::function<void(uint32_t sheet)>& fill) {
-    const uint32_t wb = AddWorkBookOOXML();
-    const uint32_t sheet = AddWorkSheet(wb, "Values");
-    SetValueString(GetCell(sheet, 0, 2), road);
-    fill(sheet);
-    const auto path = written_path("values.xlsx");
-    EXPECT_EQ(SaveWorkBook(wb, path.c_str()), 1);
-    DestroyWorkBook(wb);
-    nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
-    EXPECT_EQ(cells["B1"]["value"], road);
-    return cells;
+// Each value set in column A, on both roads, reads back as itself.
+template <class Value, size_t N>
+void expect_read_back(const Value (&values)[N],
+                      std::type_identity_t<void (*)(uint32_t cell, Value value)> set) {
+    for (const char* road : roads) {
+        const uint32_t wb = AddWorkBookOOXML();
+        const uint32_t sheet = AddWorkSheet(wb, "Values");
+        SetValueString(GetCell(sheet, 0, 2), road);
+        for (size_t i = 0; i < N; ++i)
+            set(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
+        const auto path = written_path("values.xlsx");
+        ASSERT_EQ(SaveWorkBook(wb, path.c_str()), 1);
+        DestroyWorkBook(wb);
+        const nlohmann::json cells = read_workbook(path)["sheets"][0]["cells"];
+        EXPECT_EQ(cells["B1"]["value"], road);
+        for (size_t i = 0; i < N; ++i) {
+            const std::string ref = "A" + std::to_string(i + 1);
+            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
+            if constexpr (std::is_same_v<Value, double>)
+                EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << road;
+            else
+                EXPECT_EQ(cells[ref]["value"], values[i]) << ref << " " << road;
+        }
+    }
 }
 
 TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
@@ -46,17 +59,7 @@ TEST(WorkbookXlsxLimits, EveryDoubleReadsBackAsItself) {
         42,
         2.0 / 3.0, // the last row
     };
-    for (const char* road : roads) {
-        const nlohmann::json cells = written_cells(road, [&](uint32_t sheet) {
-            for (size_t i = 0; i < std::size(values); ++i)
-                SetValueDouble(GetCell(sheet, static_cast<int32_t>(i), 1), values[i]);
-        });
-        for (size_t i = 0; i < std::size(values); ++i) {
-            const std::string ref = "A" + std::to_string(i + 1);
-            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
-            EXPECT_EQ(cells[ref]["value"].get<double>(), values[i]) << ref << " " << road;
-        }
-    }
+    expect_read_back(values, SetValueDouble);
 }
 
 TEST(WorkbookXlsxLimits, EveryTextReadsBackAsItself) {
@@ -64,17 +67,7 @@ TEST(WorkbookXlsxLimits, EveryTextReadsBackAsItself) {
         " leading blank", "trailing blank ",    "\tbetween\ttabs\t", "two\nlines\n",
         "a & b < c > d",  "\"quoted\" 'twice'", "Tromsø 東京 ü",     "<v>1</v>",
     };
-    for (const char* road : roads) {
-        const nlohmann::json cells = written_cells(road, [&](uint32_t sheet) {
-            for (size_t i = 0; i < std::size(texts); ++i)
-                SetValueString(GetCell(sheet, static_cast<int32_t>(i), 1), texts[i]);
-        });
-        for (size_t i = 0; i < std::size(texts); ++i) {
-            const std::string ref = "A" + std::to_string(i + 1);
-            ASSERT_TRUE(cells.contains(ref)) << ref << " " << road;
-            EXPECT_EQ(cells[ref]["value"], texts[i]) << ref << " " << road;
-        }
-    }
+    expect_read_back(texts, SetValueString);
 }
 
 TEST(WorkbookXlsxLimits, CellsPastTheLastRowOrColumnAreNotSaved) {
