@@ -132,18 +132,6 @@ inline std::string folder_of(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// A file opened for reading and writing whose name is gone at once, so that nothing is left
-// behind whatever ends the process; named from `prefix` (a path) while it is created.
-inline std::FILE* nameless_file(const std::string& prefix) {
-    std::string name = prefix + "XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) return nullptr;
-    ::unlink(name.c_str());
-    std::FILE* f = ::fdopen(fd, "w+b");
-    if (f == nullptr) ::close(fd);
-    return f;
-}
-
 namespace staged_detail {
 
 constexpr int slots = 16;

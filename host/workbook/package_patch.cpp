@@ -1,7 +1,5 @@
 #include "host/workbook/package_patch.h"
 
-#include "host/base/file.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -124,15 +122,13 @@ public:
     bool run(zip_t* z, const char* name, FILE* out) {
         zip_file_t* f = zip_fopen(z, name, 0);
         if (!f) return false;
-        bool ok = pump([f](char* to, size_t n) { return zip_fread(f, to, n); }, out);
+        bool ok = pump(f, out);
         ok = zip_fclose(f) == 0 && ok; // the CRC is checked at the end
         return ok && (setup_ == nullptr || setup_written_);
     }
 
 private:
-    // `read(to, n)` gives the next bytes: their count, 0 at the end, below 0 on a failure.
-    template <class Read>
-    bool pump(Read read, FILE* out) {
+    bool pump(zip_file_t* f, FILE* out) {
         std::string buf, done;
         size_t pos = 0;
         bool eof = false;
@@ -190,7 +186,7 @@ private:
             buf.erase(0, pos);
             pos = 0;
             if (eof) break;
-            const int64_t n = read(chunk.data(), chunk.size());
+            const zip_int64_t n = zip_fread(f, chunk.data(), chunk.size());
             if (n < 0) return false;
             if (n == 0) {
                 eof = true;
@@ -211,9 +207,15 @@ private:
 // whatever ends the process), which libzip packs at its close and then closes.
 bool patch_sheet(zip_t* z, const std::string& path, const std::string& name,
                  const PackagePatch::SheetPatch* setup, const PackagePatch::NumberPatch* numbers) {
-    // As long a name as libzip stages its own copy under.
-    FILE* out = host::base::nameless_file(path + ".");
-    if (!out) return false;
+    std::string tmp = path + ".XXXXXX"; // as long as the name libzip stages its own copy under
+    const int fd = mkstemp(tmp.data());
+    if (fd < 0) return false;
+    unlink(tmp.c_str());
+    FILE* out = fdopen(fd, "w+b");
+    if (!out) {
+        close(fd);
+        return false;
+    }
     SheetStream stream(setup, numbers);
     bool ok = stream.run(z, name.c_str(), out) && std::fflush(out) == 0 &&
               std::fseek(out, 0, SEEK_SET) == 0;

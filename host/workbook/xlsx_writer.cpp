@@ -137,19 +137,14 @@ public:
                 return false;
         }
         if (streams_rows(ws)) return stream_rows(s, ws);
-        // Rows strictly in order, each with its height first.
-        const auto heights = s.final_row_heights();
-        const int32_t last =
-            std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
-        size_t h = 0;
-        for (int32_t r = 0; r < last; ++r) {
-            if (h < heights.size() && heights[h].first == r && !row_height(s, ws, heights[h++]))
-                return false;
-            if (r >= s.row_count()) continue;
-            for (const Sheet::RowEntry& e : s.row(r)) {
-                if (!write_cell(ws, s.cell(e.index))) return false;
-            }
-        }
+        const bool written =
+            each_row(s, [&](int32_t, const RowHeight* height, const Entries& cells) {
+                if (height && !row_height(s, ws, *height)) return false;
+                for (const Sheet::RowEntry& e : cells)
+                    if (!write_cell(ws, s.cell(e.index))) return false;
+                return true;
+            });
+        if (!written) return false;
         if (auto values = full_precision_numbers(s); !values.empty())
             late_numbers_.push_back({sheet, std::move(values)});
         return true;
@@ -171,25 +166,38 @@ private:
 
     bool stream_rows(const Sheet& s, lxw_worksheet* ws) {
         SheetData data(ws->file);
+        each_row(s, [&](int32_t r, const RowHeight* height, const Entries& cells) {
+            const double points = height ? custom_points(s, *height) : 0;
+            if (points <= 0 && cells.empty()) return true;
+            // As libxlsxwriter counts a row given a height into the sheet's extent.
+            if (points > 0) extend(ws, r, ws->dim_colmin == LXW_COL_MAX ? 0 : ws->dim_colmin);
+            data.begin_row(r, points);
+            for (const Sheet::RowEntry& e : cells)
+                stream_cell(data, ws, s.cell(e.index));
+            data.end_row();
+            return true;
+        });
+        return data.finish();
+    }
+
+    using RowHeight = std::pair<int32_t, uint32_t>;
+    using Entries = std::vector<Sheet::RowEntry>;
+
+    // Visits every row strictly in order, up to the last that holds a cell or a height, with
+    // its final height (or none) and its cells; stops at the first visit that answers false.
+    template <class Visit>
+    static bool each_row(const Sheet& s, Visit visit) {
+        static const Entries no_cells;
         const auto heights = s.final_row_heights();
         const int32_t last =
             std::max(s.row_count(), heights.empty() ? 0 : heights.back().first + 1);
         size_t h = 0;
         for (int32_t r = 0; r < last; ++r) {
-            double points = 0;
-            if (h < heights.size() && heights[h].first == r)
-                points = custom_points(s, heights[h++]);
-            const bool cells = r < s.row_count() && !s.row(r).empty();
-            if (points <= 0 && !cells) continue;
-            // As libxlsxwriter counts a row given a height into the sheet's extent.
-            if (points > 0) extend(ws, r, ws->dim_colmin == LXW_COL_MAX ? 0 : ws->dim_colmin);
-            data.begin_row(r, points);
-            if (cells)
-                for (const Sheet::RowEntry& e : s.row(r))
-                    stream_cell(data, ws, s.cell(e.index));
-            data.end_row();
+            const RowHeight* height =
+                h < heights.size() && heights[h].first == r ? &heights[h++] : nullptr;
+            if (!visit(r, height, r < s.row_count() ? s.row(r) : no_cells)) return false;
         }
-        return data.finish();
+        return true;
     }
 
     void stream_cell(SheetData& data, lxw_worksheet* ws, const Cell& c) {
@@ -230,7 +238,7 @@ private:
     }
 
     // A row's height in points, or 0 for a row at the sheet's default height.
-    static double custom_points(const Sheet& s, const std::pair<int32_t, uint32_t>& height) {
+    static double custom_points(const Sheet& s, const RowHeight& height) {
         const double points = row_points(height.second);
         const double default_points =
             s.default_row_height > 0 ? row_points(s.default_row_height) : LXW_DEF_ROW_HEIGHT;
@@ -325,12 +333,9 @@ private:
     }
 
     // A row at the sheet's default height stays implicit: the file leaves its height out.
-    static bool row_height(const Sheet& s, lxw_worksheet* ws,
-                           const std::pair<int32_t, uint32_t>& height) {
-        double points = row_points(height.second);
-        const double default_points =
-            s.default_row_height > 0 ? row_points(s.default_row_height) : LXW_DEF_ROW_HEIGHT;
-        if (points == default_points) return true;
+    static bool row_height(const Sheet& s, lxw_worksheet* ws, const RowHeight& height) {
+        double points = custom_points(s, height);
+        if (points == 0) return true;
         // libxlsxwriter leaves out the height of a row of exactly its own default (15 points),
         // which on a sheet of another default would read as that default: nudge it off 15.
         if (points == LXW_DEF_ROW_HEIGHT) points += 1e-9;
